@@ -19,6 +19,9 @@
 //    handling it hands every message to DialogFrameHelper (shared/).
 //  - Modal dialogs and message boxes opened from a worker thread run on the
 //    GUI thread; the worker blocks until they are dismissed and gets the result.
+//  - Texts are 8-bit characters (ISO 8859-1), as they travel on the network:
+//    each byte of a std::string is one character on screen. A character typed
+//    that has no 8-bit form arrives as "?".
 
 #include <cstdint>
 #include <functional>
@@ -395,5 +398,32 @@ std::optional<std::string> FileDialog(Hwnd owner, const std::string& title, cons
 void SetClipboardText(const std::string& text);
 std::string ClipboardText();
 bool OpenFolder(const std::string& path);  // desktop file manager; false when it does not exist
+
+// ---------------------------------------------------------------- automation support
+// Used by the automation interface (tests drive the programs through it) and by
+// the dialog screenshot tool. They act as a user would: a click delivers the
+// same messages as a real click.
+
+enum class WindowKind { Frame, Dialog, MessageBox, FileDialog, Control };
+std::vector<Hwnd> TopLevelWindows();  // frames, top-level dialogs, message boxes, in creation order
+WindowKind KindOf(Hwnd w);
+// Every text the frame's title bar has shown, oldest first (at most the last 500).
+std::vector<std::string> TitleHistory(Hwnd frame);
+// Message box: its text, and pressing one of its buttons by result code.
+std::string BoxText(Hwnd box);
+bool AnswerBox(Hwnd box, int result);
+// Answer the next message box that opens (result code) instead of showing it.
+void AnswerNextBox(int result);
+// Answer the next file dialog with a path (nullopt = cancel).
+void AnswerNextFileDialog(std::optional<std::string> path);
+// Simulated user input; mods are held for the duration of the event.
+void ClickControl(Hwnd dialog, int id, std::uint32_t mods = ModNone);
+void ChooseMenuItem(Hwnd frame, int itemId, std::uint32_t mods = ModNone);  // InitMenu of its submenu first
+// Types text into an entry or multi-line control at its cursor; "\n" in text
+// is the Enter key (delivered as Char to a subclassed control first).
+void TypeKeys(Hwnd dialog, int id, const std::string& text, std::uint32_t mods = ModNone);
+void ListDoubleClick(Hwnd dialog, int id, int index);
+// Renders the window to a PNG file; false on failure.
+bool GrabToPng(Hwnd w, const std::string& path);
 
 }  // namespace win
