@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "chat/resources/resources.h"
+
+namespace chat {
+
+void RegisterMainWindowResources();
+void RegisterInfoDialogResources();
+void RegisterSettingsDialogResources();
+
+void RegisterChatResources() {
+    RegisterMainWindowResources();
+    RegisterInfoDialogResources();
+    RegisterSettingsDialogResources();
+}
+
+}  // namespace chat

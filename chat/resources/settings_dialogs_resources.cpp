@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+// The settings dialogs: manual connect, ports, misc., PGP and account.
+
+#include "chat/resources/resources.h"
+#include "chat/resources/template_builders.h"
+
+namespace chat {
+namespace {
+
+using namespace res;
+
+win::DialogTemplate ManualConnectTemplate() {
+    win::DialogTemplate d;
+    d.id = ManualConnectDialogId;
+    d.title = "Manual connect";
+    d.cx = 210;
+    d.cy = 78;
+    d.controls = {
+        Label(1008, 8, 54, 194, 18, "Enter the IP address for the person you intend to connect with."),
+        Label(NoId, 8, 36, 50, 12, "IP address"),
+        Entry(1002, 60, 36, 140, 12, 40),
+        Button(1003, 40, 8, 60, 18, "Co~nnect", win::Default),
+        Button(1004, 110, 8, 60, 18, "~Cancel"),
+    };
+    return d;
+}
+
+win::DialogTemplate PortSettingsTemplate() {
+    win::DialogTemplate d;
+    d.id = PortSettingsDialogId;
+    d.title = "Set Receiving, transmit, and file transfer ports";
+    d.cx = 220;
+    d.cy = 118;
+    d.controls = {
+        Label(NoId, 10, 92, 110, 12, "Receiving port"),
+        Entry(1003, 130, 92, 40, 12, 4),
+        Label(NoId, 10, 76, 110, 12, "Transmitting port"),
+        Entry(1002, 130, 76, 40, 12, 4),
+        Label(NoId, 10, 60, 110, 12, "File transfer port"),
+        Entry(1004, 130, 60, 40, 12, 4),
+        Button(1006, 10, 34, 200, 18, "Reset ports"),
+        Button(1000, 40, 8, 60, 18, "~Save", win::Default),
+        Button(1001, 120, 8, 60, 18, "~Cancel"),
+    };
+    return d;
+}
+
+win::DialogTemplate MiscSettingsTemplate() {
+    win::DialogTemplate d;
+    d.id = MiscSettingsDialogId;
+    d.title = "Misc. Settings";
+    d.cx = 360;
+    d.cy = 272;
+    // Left column: interval, folders, reset ports, options. Right column: beeps, direct hail.
+    d.controls = {
+        Label(NoId, 8, 252, 120, 12, "Monitor (mail) interval (seconds)"),
+        Make(win::ControlKind::SpinButton, 1000, 130, 252, 44, 12, ""),
+        Label(NoId, 8, 236, 80, 12, "Default download dir."),
+        Entry(1008, 90, 236, 90, 12, 260),
+        Label(NoId, 8, 220, 80, 12, "Default upload dir"),
+        Entry(1009, 90, 220, 90, 12, 260),
+        Label(NoId, 8, 204, 70, 12, "Default reset ports"),
+        Label(NoId, 78, 204, 10, 12, "R:"),
+        Entry(1026, 88, 204, 24, 12, 4),
+        Label(NoId, 114, 204, 10, 12, "T:"),
+        Entry(1027, 124, 204, 24, 12, 4),
+        Label(NoId, 150, 204, 10, 12, "F:"),
+        Entry(1028, 160, 204, 24, 12, 4),
+        CheckBox(1005, 8, 186, 176, 12, "Auto-synchronize ports from a hail message"),
+        CheckBox(1012, 8, 172, 176, 12, "Force Vantrel to use machine (network) IP"),
+        CheckBox(1013, 8, 158, 176, 12, "Start Phrase list at program startup"),
+        CheckBox(1004, 8, 144, 176, 12, "Start Vantrel minimized"),
+        CheckBox(1002, 8, 130, 176, 12, "Unhide and bring to the front when hailed"),
+        CheckBox(1033, 8, 116, 176, 12, "Prompt when dragging & dropping files to send"),
+        CheckBox(1034, 8, 102, 176, 12, "Prompt when closing Vantrel"),
+        CheckBox(1036, 8, 88, 176, 12, "Notify if QUILLET Hail messages are detected"),
+        CheckBox(1035, 8, 74, 176, 12, "Show elapsed time on connect"),
+        Group(190, 96, 162, 170, " Beep me when ... "),
+        CheckBox(1014, 196, 240, 75, 12, "Incoming file"),
+        CheckBox(1015, 196, 226, 75, 12, "Connected!"),
+        CheckBox(1016, 196, 212, 75, 12, "Wake up!"),
+        CheckBox(1017, 196, 198, 75, 12, "Echo"),
+        CheckBox(1018, 196, 184, 75, 12, "Send file"),
+        CheckBox(1019, 196, 170, 75, 12, "Send Hail"),
+        CheckBox(1020, 272, 240, 78, 12, "Receiving a Hail"),
+        CheckBox(1021, 272, 226, 78, 12, "File received OK"),
+        CheckBox(1022, 272, 212, 78, 12, "File not received OK"),
+        CheckBox(1023, 272, 198, 78, 12, "Transfer rejected"),
+        CheckBox(1024, 272, 184, 78, 12, "File sent OK"),
+        CheckBox(1025, 272, 170, 78, 12, "File not sent OK"),
+        Group(190, 30, 162, 62, " TCP/IP hailing "),
+        CheckBox(1038, 196, 70, 150, 12, "Enable TCP/IP direct Hail monitoring", win::None),
+        Radio(1039, 196, 58, 150, 12, "Monitor for Internet Hailing messages", win::AutoCheck | win::Group),
+        Radio(1037, 196, 46, 150, 12, "Monitor for Network Hailing messages"),
+        Label(1041, 196, 34, 80, 12, "TCP/IP hailing port"),
+        Entry(1040, 280, 34, 50, 12, 32),
+        Button(1006, 110, 6, 60, 18, "~Save", win::Default),
+        Button(1007, 190, 6, 60, 18, "~Cancel"),
+    };
+    return d;
+}
+
+win::DialogTemplate PgpSettingsTemplate() {
+    win::DialogTemplate d;
+    d.id = PgpSettingsDialogId;
+    d.title = "PGP support settings";
+    d.cx = 240;
+    d.cy = 140;
+    d.controls = {
+        CheckBox(1002, 8, 118, 150, 12, "Enable PGP encryption support", win::None),
+        CheckBox(1010, 160, 118, 72, 12, "Use DOS version"),
+        Label(1007, 8, 98, 60, 12, "PGP.EXE file"),
+        Entry(1003, 70, 98, 160, 12, 260),
+        Label(1008, 8, 82, 60, 12, "Password"),
+        Entry(1004, 70, 82, 160, 12, 260, win::HiddenInput),
+        Label(1009, 8, 66, 60, 12, "User ID"),
+        Entry(1005, 70, 66, 160, 12, 260),
+        CheckBox(1006, 8, 46, 220, 12, "Show PGP shessions (for debugging problems)"),
+        Button(1000, 50, 8, 60, 18, "~Save", win::Default),
+        Button(1001, 130, 8, 60, 18, "~Cancel"),
+    };
+    return d;
+}
+
+win::DialogTemplate AccountSettingsTemplate() {
+    win::DialogTemplate d;
+    d.id = AccountSettingsDialogId;
+    d.title = "Internet account settings for Vantrel";
+    d.cx = 260;
+    d.cy = 250;
+    d.controls = {
+        Label(NoId, 8, 226, 244, 20, "Internet account settings for Vantrel", win::CenterText,
+              "14.Tms Rmn Bold Italic"),
+        Group(6, 154, 248, 68, " Settings for receiving hailing messages "),
+        Label(NoId, 12, 198, 70, 12, "Pop server"),
+        Entry(1004, 86, 198, 160, 12, 80),
+        Label(NoId, 12, 182, 70, 12, "Mail address"),
+        Entry(1005, 86, 182, 160, 12, 80),
+        Label(NoId, 12, 166, 70, 12, "Password"),
+        Entry(1006, 86, 166, 160, 12, 80, win::HiddenInput),
+        Group(6, 50, 248, 100, " Settings for sending Hailing messages "),
+        CheckBox(1024, 12, 128, 236, 12, "Use OS/2's sendmail - not Vantrel's"),
+        Label(NoId, 12, 112, 70, 12, "SMTP server"),
+        Entry(1012, 86, 112, 160, 12, 80),
+        Label(NoId, 12, 98, 70, 12, "Mail address"),
+        Entry(1013, 86, 98, 160, 12, 80),
+        Label(NoId, 12, 84, 70, 12, "Password"),
+        Entry(1016, 86, 84, 160, 12, 80, win::HiddenInput),
+        Label(NoId, 12, 70, 70, 12, "Reply to addr."),
+        Entry(1017, 86, 70, 160, 12, 80),
+        Label(NoId, 12, 56, 70, 12, "Reply to name"),
+        Entry(1018, 86, 56, 160, 12, 80),
+        Label(NoId, 12, 32, 70, 12, "Nickname"),
+        Entry(1007, 86, 32, 160, 12, 80),
+        Button(1019, 50, 6, 70, 18, "~Save settings", win::Default),
+        Button(1020, 140, 6, 70, 18, "~Cancel"),
+    };
+    return d;
+}
+
+}  // namespace
+
+void RegisterSettingsDialogResources() {
+    win::RegisterDialog(ManualConnectTemplate());
+    win::RegisterDialog(PortSettingsTemplate());
+    win::RegisterDialog(MiscSettingsTemplate());
+    win::RegisterDialog(PgpSettingsTemplate());
+    win::RegisterDialog(AccountSettingsTemplate());
+}
+
+}  // namespace chat
