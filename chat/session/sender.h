@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Putting messages on the chat connection: control messages, the accepting
+// side's greeting and typed lines.
+
+namespace chat {
+
+// The control codes of the sender; each names the message it sends.
+enum class ControlCode {
+    EchoRequest = 2,
+    EchoReply = 3,
+    Offer = 5,
+    OfferAccepted = 6,
+    OfferRejected = 7,
+    WakeUpReceived = 9,
+    WakeUp = 10,
+    Cancelled = 12,
+    InfoRequest = 15,
+    InfoReply = 16,
+    Greeting = 17,
+};
+
+// SendControl on a thread of its own.
+void StartSendControl(ControlCode code);
+// Runs SendControl on the calling thread (waits 550 ms for most codes).
+void SendControl(ControlCode code);
+
+// Enter in LocalEntry: takes the typed text, echoes it and sends it.
+void StartSendTypedText();
+
+// Limits of a typed line.
+constexpr int MaxLineLength = 4000;
+
+}  // namespace chat

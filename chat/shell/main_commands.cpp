@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+// What each menu item, accelerator, button and popup-menu item of the main
+// window does.
+
+#include "chat/shell/main_commands.h"
+
+#include <map>
+
+#include "chat/resources/resources.h"
+#include "chat/session/connection.h"
+#include "chat/session/sender.h"
+#include "chat/shell/help_window.h"
+#include "chat/shell/main_window.h"
+#include "chat/shell/program_state.h"
+#include "chat/shell/settings.h"
+#include "chat/shell/settings_dialogs.h"
+#include "chat/shell/status_text.h"
+#include "shared/message_boxes.h"
+
+namespace chat {
+namespace {
+
+win::PopupMenu RemoteMenu = 0;
+win::PopupMenu LocalMenu = 0;
+
+// Popup-menu items become main commands.
+int TranslatePopupItem(int id) {
+    static const std::map<int, int> table = {
+        {PopRemoteWrap, CmdWrapRemote},       {PopRemoteCopy, CmdCopyRemote},
+        {PopRemoteClear, CmdClearRemote},     {PopRemotePhrases, CmdPhrases},
+        {PopLocalSendFile, CmdSendFile},      {PopLocalAbort, CmdAbortTransfer},
+        {PopLocalDisconnect, CmdDisconnect},  {PopLocalListen, CmdListen},
+        {PopLocalManualConnect, CmdManualConnect}, {PopLocalWakeUp, CmdWakeUp},
+        {PopLocalDownloadDir, CmdDownloadDir}, {PopLocalUploadDir, CmdUploadDir},
+        {PopLocalWrap, CmdWrapLocal},         {PopLocalPaste, CmdPasteLocal},
+        {PopLocalClear, CmdClearLocal},       {PopLocalRemoteInfo, CmdRemoteInfo},
+    };
+    const auto it = table.find(id);
+    return it == table.end() ? 0 : it->second;
+}
+
+void ListenButtonCommand(win::Hwnd dialog) {
+    const std::string text = ListenButtonText();
+    bool wasConnected = false;
+    if (text == "Connected!") {
+        const int answer = win::MessageBox(dialog, "Are you sure you want to disconnect?",
+                                           "Press OK to disconnect or Cancel to abort the operation.",
+                                           win::BoxOkCancel | win::BoxIconWarning);
+        if (answer == win::BoxResultCancel) return;
+        wasConnected = true;
+    }
+    if (text == "Listen OFF") {
+        if ((win::KeyState() & win::ModCtrl) != 0) {
+            Settings.UseMachineIp = Settings.UseMachineIp == 1 ? 0 : 1;
+            SaveSettings();
+            ShowStatus(0);
+        }
+        StartListening();
+        return;
+    }
+    Disconnect(wasConnected);
+}
+
+void MonitorButtonCommand(win::Hwnd dialog) {
+    if (MonitorButtonText() == "Monitor OFF") {
+        // The mail hail monitor arrives with hailing; the button keeps its state texts.
+        win::SetItemText(dialog, MonitorButton, "Monitor ON");
+        return;
+    }
+    MonitorStop = 1;
+    win::SetItemText(dialog, MonitorButton, "Monitor OFF");
+    ShowStatus(Listening != 0 ? 1 : 0);
+}
+
+void StatusLineCommand(win::Hwnd dialog) {
+    const std::uint32_t mods = win::KeyState();
+    if ((mods & (win::ModCtrl | win::ModShift)) == 0) {
+        CurrentAddressBox(dialog);
+        return;
+    }
+    // Direct hailing: the listener arrives with direct hails; the settings
+    // toggle already, so the status line colour follows.
+    DirectHailActive = 0;
+    if ((mods & win::ModShift) != 0) {
+        Settings.DirectHailEnabled = 0;
+    } else if (Settings.DirectHailEnabled != 0) {
+        Settings.MonitorMode = Settings.MonitorMode == 1 ? 0 : 1;
+    } else {
+        Settings.DirectHailEnabled = 1;
+    }
+    SaveSettings();
+    ShowStatus(0);
+}
+
+void CopyRemote(win::Hwnd dialog) {
+    const int end = win::MleLineCount(dialog, RemoteArea) + win::MleTextLength(dialog, RemoteArea) - 1;
+    win::MleSetSelection(dialog, RemoteArea, 0, end);
+    win::MleCopy(dialog, RemoteArea);
+}
+
+void ToggleWrap(win::Hwnd dialog, int control, int menuItem) {
+    const bool wraps = win::MleWrap(dialog, control);
+    win::CheckMenuItem(win::FrameOf(dialog), menuItem, !wraps);
+    win::MleSetWrap(dialog, control, !wraps);
+}
+
+void OpenSettingFolder(const SharedText& folder) {
+    std::string path = folder.Get();
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    if (path.empty()) return;
+    win::OpenFolder(path);
+}
+
+}  // namespace
+
+void LoadPopupMenus(win::Hwnd dialog) {
+    RemoteMenu = win::LoadPopupMenu(RemotePopupMenu, win::Control(dialog, RemoteArea));
+    LocalMenu = win::LoadPopupMenu(LocalPopupMenu, win::Control(dialog, LocalEntry));
+}
+
+win::PopupMenu RemoteAreaMenu() { return RemoteMenu; }
+win::PopupMenu LocalEntryMenu() { return LocalMenu; }
+
+void MainCommand(win::Hwnd dialog, int id) {
+    if (id == PopLocalCurrentAddress) {
+        CurrentAddressBox(dialog);
+        return;
+    }
+    if (const int translated = TranslatePopupItem(id); translated != 0) {
+        win::SendCommand(dialog, translated);
+        return;
+    }
+    switch (id) {
+        case CmdListen:
+            if (ListenButtonText() == "Listen OFF") win::SendCommand(dialog, ListenButton);
+            break;
+        case CmdCopyRemote: CopyRemote(dialog); break;
+        case CmdPasteLocal: win::SendCommand(dialog, PasteButton); break;
+        case CmdManualConnect: ManualConnectDialog(dialog); break;
+        case CmdWrapLocal: ToggleWrap(dialog, LocalEntry, CmdWrapLocal); break;
+        case CmdDownloadDir: OpenSettingFolder(Settings.DownloadDir); break;
+        case CmdPortSettings:
+            if (Connected != 0) {
+                WarningBox(dialog, "Attention!", "Ports can not be changed while connected!");
+                break;
+            }
+            PortSettingsDialog(dialog);
+            ShowTitle();
+            break;
+        case CmdAccountSettings:
+            AccountSettingsDialog(dialog);
+            ShowTitle();
+            break;
+        case CmdRemoteInfo: StartSendControl(ControlCode::InfoRequest); break;
+        case CmdHailLog: break;  // the hail log list arrives with hailing
+        case CmdExit: win::PostClose(dialog); break;
+        case CmdDisconnect: {
+            const std::string text = ListenButtonText();
+            if (text == "Listen ON" || text == "Connected!") win::SendCommand(dialog, ListenButton);
+            break;
+        }
+        case CmdAbout: AboutBox(dialog); break;
+        case CmdCurrentAddress: CurrentAddressBox(dialog); break;
+        case CmdWrapRemote: ToggleWrap(dialog, RemoteArea, CmdWrapRemote); break;
+        case CmdSendFile: break;       // file transfer arrives with the transfer engine
+        case CmdPhrases: break;        // the phrase window arrives with the phrases
+        case CmdMiscSettings: MiscSettingsDialog(dialog); break;
+        case CmdWakeUp: StartSendControl(ControlCode::WakeUp); break;
+        case CmdClearLocal: win::MleClear(dialog, LocalEntry); break;
+        case CmdClearRemote: win::MleClear(dialog, RemoteArea); break;
+        case CmdAbortTransfer: break;  // file transfer arrives with the transfer engine
+        case CmdHailingList: break;    // the hailing list arrives with hailing
+        case CmdUploadDir: OpenSettingFolder(Settings.UploadDir); break;
+        case CmdHelp: ShowHelp(); break;
+        case CmdPgpSettings: PgpSettingsDialog(dialog); break;
+        case ListenButton: ListenButtonCommand(dialog); break;
+        case EchoButton: StartSendControl(ControlCode::EchoRequest); break;
+        case CopyButton: win::MleCopy(dialog, RemoteArea); break;
+        case PasteButton: win::MlePaste(dialog, LocalEntry); break;
+        case MonitorButton: MonitorButtonCommand(dialog); break;
+        case HailButton: break;          // the hailing list arrives with hailing
+        case IncomingFileButton: break;  // file transfer arrives with the transfer engine
+        case StatusLine: StatusLineCommand(dialog); break;
+        default: break;
+    }
+}
+
+}  // namespace chat

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The command handling of the main window.
+
+#include "platform/window/window.h"
+
+namespace chat {
+
+// Carries out one command of the main window (menu item, accelerator,
+// button or popup-menu item id).
+void MainCommand(win::Hwnd dialog, int id);
+
+// The popup menus of the two text areas, loaded when the main window starts.
+void LoadPopupMenus(win::Hwnd dialog);
+win::PopupMenu RemoteAreaMenu();
+win::PopupMenu LocalEntryMenu();
+
+// Key presses and right clicks on the subclassed text areas: Enter in
+// LocalEntry sends the line, a right click shows the area's popup menu.
+// Returns 0 when the input was handled.
+std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m);
+
+}  // namespace chat

@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+// The main window procedure: initialisation (which also carries out the
+// start-up options), menu enabling, minimise/restore, close and destruction.
+
+#include "chat/shell/main_window.h"
+
+#include "chat/resources/resources.h"
+#include "chat/session/connection.h"
+#include "chat/shell/help_window.h"
+#include "chat/shell/local_address.h"
+#include "chat/shell/main_commands.h"
+#include "chat/shell/program_state.h"
+#include "chat/shell/settings.h"
+#include "chat/shell/startup_options.h"
+#include "chat/shell/status_text.h"
+#include "shared/dialog_frame.h"
+#include "shared/message_boxes.h"
+#include "shared/placement.h"
+
+namespace chat {
+namespace {
+
+constexpr int RemoteTextLimit = 4096;
+constexpr int LocalTextLimit = 4000;
+
+void ApplyFontsAndColors(win::Hwnd dialog) {
+    const std::string localFont = Settings.LocalFont.Get();
+    const std::string remoteFont = Settings.RemoteFont.Get();
+    if (!localFont.empty()) win::SetFontName(win::Control(dialog, LocalEntry), localFont);
+    if (!remoteFont.empty()) win::SetFontName(win::Control(dialog, RemoteArea), remoteFont);
+
+    const win::Hwnd local = win::Control(dialog, LocalEntry);
+    const win::Hwnd remote = win::Control(dialog, RemoteArea);
+    const int localBack = Settings.LocalBackColor;
+    const int localFore = Settings.LocalForeColor;
+    const int remoteBack = Settings.RemoteBackColor;
+    const int remoteFore = Settings.RemoteForeColor;
+    if (localBack >= 0) {
+        win::SetColorRgb(local, win::PresParam::Background, static_cast<std::uint32_t>(localBack));
+    } else {
+        win::SetColorIndex(local, win::PresParam::Background, -2);  // white
+    }
+    if (localFore >= 0) win::SetColorRgb(local, win::PresParam::Foreground, static_cast<std::uint32_t>(localFore));
+    if (remoteBack >= 0) {
+        win::SetColorRgb(remote, win::PresParam::Background, static_cast<std::uint32_t>(remoteBack));
+    } else {
+        win::SetColorIndex(remote, win::PresParam::Background, 5);  // cyan
+    }
+    if (remoteFore >= 0) {
+        win::SetColorRgb(remote, win::PresParam::Foreground, static_cast<std::uint32_t>(remoteFore));
+    }
+}
+
+// Carries out the start-up options in their fixed order.
+void ApplyStartupOptions(win::Hwnd dialog) {
+    const StartupOptions& options = CurrentStartupOptions();
+    if (Settings.DirectHailEnabled != 0) {
+        // The direct-hail listener arrives with direct hailing; until then
+        // the setting only shows in the status line.
+    }
+    if (options.ForceDialUpAddress || options.ConnectToHailer) Settings.UseMachineIp = 0;
+    if (options.ForceNetworkAddress) Settings.UseMachineIp = 1;
+    ShowTitle();
+    ShowStatus(0);
+    if (options.ConnectToHailer) StartConnectFromHail();
+    if (options.ListenAtStart) win::SendCommand(dialog, ListenButton);
+    if (options.MonitorAtStart) win::SendCommand(dialog, MonitorButton);
+    if (options.ManualConnectAtStart) win::SendCommand(dialog, CmdManualConnect);
+}
+
+void Initialize(win::Hwnd dialog) {
+    const win::Hwnd frame = win::FrameOf(dialog);
+    DirectHailActive = 0;
+    MonitorStop = 1;
+    Connecting = 0;
+    Connected = 0;
+
+    LoadSettings();
+    BuildTitle();
+    Settings.HailListenLevel = 2;
+
+    win::SetWindowPos(frame, {Settings.MainWindowX, Settings.MainWindowY, Settings.MainWindowWidth,
+                              Settings.MainWindowHeight});
+    // The phrase window arrives with the phrases; nothing opens at start yet.
+    PhraseStartsMinimized = Settings.StartPhrasesAtStartup != 0 ? Settings.StartMinimized.load() : 0;
+
+    ApplyFontsAndColors(dialog);
+    win::MleSetTextLimit(dialog, RemoteArea, RemoteTextLimit);
+    win::MleSetTextLimit(dialog, LocalEntry, LocalTextLimit);
+    LoadPopupMenus(dialog);
+    win::SubclassControl(dialog, RemoteArea);
+    win::SubclassControl(dialog, LocalEntry);
+    win::SetItemText(dialog, ListenButton, "Listen OFF");
+
+    MainFrame = frame;
+    MainDialog = dialog;
+    ApplyStartupOptions(dialog);
+}
+
+bool ListenButtonReads(const char* text) { return ListenButtonText() == text; }
+
+void InitFileMenu(win::Hwnd frame) {
+    if (Connected == 0) {
+        win::EnableMenuItem(frame, CmdRemoteInfo, false);
+        win::EnableMenuItem(frame, CmdSendFile, false);
+        win::EnableMenuItem(frame, CmdAbortTransfer, false);
+    } else {
+        win::EnableMenuItem(frame, CmdRemoteInfo, true);
+        if (TransferBusy != 0) {
+            win::EnableMenuItem(frame, CmdSendFile, false);
+            win::EnableMenuItem(frame, CmdAbortTransfer, true);
+        } else if (AwaitingDecision != 0) {
+            win::EnableMenuItem(frame, CmdSendFile, false);
+        } else {
+            win::EnableMenuItem(frame, CmdSendFile, true);
+            win::EnableMenuItem(frame, CmdAbortTransfer, false);
+        }
+    }
+    const bool idle = ListenButtonReads("Listen OFF");
+    win::EnableMenuItem(frame, CmdDisconnect, !idle);
+    win::EnableMenuItem(frame, CmdListen, idle);
+    const bool connected = ListenButtonReads("Connected!");
+    win::EnableMenuItem(frame, CmdManualConnect, !connected);
+    win::EnableMenuItem(frame, CmdWakeUp, connected);
+}
+
+void InitEditMenu(win::Hwnd frame, win::Hwnd dialog) {
+    win::CheckMenuItem(frame, CmdWrapRemote, win::MleWrap(dialog, RemoteArea));
+    win::CheckMenuItem(frame, CmdWrapLocal, win::MleWrap(dialog, LocalEntry));
+}
+
+void Close() {
+    if (Settings.PromptOnClose != 0 &&
+        !ConfirmBox(MainDialog, "Are you sure?",
+                    "Press OK to finish closing the program or Cancel to abort the operation.")) {
+        return;
+    }
+    win::PostQuit(0);
+}
+
+// Reads a colour back from a control; a colour not set leaves the field as it is.
+void StoreColor(win::Hwnd control, win::PresParam which, SettingWord& field) {
+    if (const auto rgb = win::PresColor(control, which)) field = static_cast<std::int32_t>(*rgb & 0xffffff);
+}
+
+void Destroy(win::Hwnd dialog) {
+    CloseHelpWindow();
+    const win::Hwnd frame = win::FrameOf(dialog);
+    if (!win::IsMinimized(frame)) {
+        const win::Rect r = win::WindowPos(frame);
+        Settings.MainWindowX = r.x;
+        Settings.MainWindowY = r.y;
+        Settings.MainWindowWidth = r.cx;
+        Settings.MainWindowHeight = r.cy;
+    }
+    const win::Hwnd phrases = PhraseWindow;
+    if (phrases != win::NoWindow && win::IsWindow(phrases) && !win::IsMinimized(phrases)) {
+        const win::Rect r = win::WindowPos(phrases);
+        Settings.PhraseWindowX = r.x;
+        Settings.PhraseWindowY = r.y;
+        Settings.PhraseWindowWidth = r.cx;
+        Settings.PhraseWindowHeight = r.cy;
+    }
+    const win::Hwnd local = win::Control(dialog, LocalEntry);
+    const win::Hwnd remote = win::Control(dialog, RemoteArea);
+    StoreColor(local, win::PresParam::Background, Settings.LocalBackColor);
+    StoreColor(local, win::PresParam::Foreground, Settings.LocalForeColor);
+    StoreColor(remote, win::PresParam::Background, Settings.RemoteBackColor);
+    StoreColor(remote, win::PresParam::Foreground, Settings.RemoteForeColor);
+    SaveSettings();
+
+    MonitorStop = 1;
+    Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
+    CloseSessionSockets();
+    win::EnableItem(dialog, MonitorButton, false);
+    MainDialog = win::NoWindow;
+    MainFrame = win::NoWindow;
+}
+
+std::intptr_t MainWindowProc(win::Hwnd dialog, const win::Message& m) {
+    const win::Hwnd frame = win::FrameOf(dialog);
+    switch (m.msg) {
+        case win::Msg::InitDialog:
+            DialogFrameHelper(frame, dialog, m);
+            Initialize(dialog);
+            return 0;
+        case win::Msg::Command:
+            MainCommand(dialog, static_cast<int>(m.p1));
+            return 0;
+        case win::Msg::Timer:
+            if (m.p1 == ElapsedTimerId) {
+                ElapsedTick();
+                ShowStatus(0);
+            }
+            return 0;
+        case win::Msg::Close:
+            Close();
+            return 0;
+        case win::Msg::InitMenu:
+            if (m.p1 == FileMenu) InitFileMenu(frame);
+            if (m.p1 == EditMenu) InitEditMenu(frame, dialog);
+            return 0;
+        case win::Msg::Minimize:
+            if (PhraseWindow != win::NoWindow) win::ShowWindow(PhraseWindow, false);
+            return 0;
+        case win::Msg::Restore:
+            if (PhraseWindow != win::NoWindow) {
+                win::RestoreWindow(PhraseWindow);
+                win::ActivateWindow(PhraseWindow);
+            }
+            return 0;
+        case win::Msg::Char:
+        case win::Msg::ContextMenu:
+            return TextFieldInput(dialog, m);
+        case win::Msg::Destroy:
+            Destroy(dialog);
+            DialogFrameHelper(frame, dialog, m);
+            return 0;
+        default:
+            return DialogFrameHelper(frame, dialog, m);
+    }
+}
+
+}  // namespace
+
+win::Hwnd CreateMainWindow() {
+    constexpr std::uint32_t flags = win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu | win::FrameMinButton |
+                                    win::FrameMaxButton | win::FrameTaskList | win::FrameAccelTable |
+                                    win::FrameSizeBorder;
+    const win::Hwnd frame = OpenFrameDialog(win::Desktop, MainWindowId, MainWindowProc, "Vantrel for OS/2", flags,
+                                            nullptr);
+    if (frame == win::NoWindow) return win::NoWindow;
+    if (Settings.StartMinimized != 0) win::MinimizeWindow(frame);
+    return frame;
+}
+
+void ShowTitle() {
+    BuildTitle();
+    SetTitleBar(TitleText.Get());
+}
+
+void ShowStatus(int kind) {
+    const int color = BuildStatus(kind);
+    const win::Hwnd dialog = MainDialog;
+    if (dialog == win::NoWindow) return;
+    const win::Hwnd line = win::Control(dialog, StatusLine);
+    win::SetColorIndex(line, win::PresParam::Foreground, color);
+    win::SetWindowText(line, StatusText.Get());
+}
+
+void SetTitleBar(const std::string& text) {
+    const win::Hwnd frame = MainFrame;
+    if (frame != win::NoWindow) win::SetWindowText(frame, text);
+}
+
+void SetListenButton(const std::string& text, int colorIndex) {
+    const win::Hwnd dialog = MainDialog;
+    if (dialog == win::NoWindow) return;
+    const win::Hwnd button = win::Control(dialog, ListenButton);
+    win::SetColorIndex(button, win::PresParam::Foreground, colorIndex);
+    win::SetWindowText(button, text);
+}
+
+std::string ListenButtonText() {
+    const win::Hwnd dialog = MainDialog;
+    return dialog == win::NoWindow ? std::string() : win::ItemText(dialog, ListenButton);
+}
+
+std::string MonitorButtonText() {
+    const win::Hwnd dialog = MainDialog;
+    return dialog == win::NoWindow ? std::string() : win::ItemText(dialog, MonitorButton);
+}
+
+}  // namespace chat
