@@ -27,6 +27,11 @@ public:
 // Real audio through ALSA when a device opens, otherwise a silent sink that
 // sleeps for the duration.
 std::unique_ptr<ToneSink> MakeDefaultSink();
+// The sink without a device: it only takes the tone's duration.
+std::unique_ptr<ToneSink> MakeSilentSink();
+// A sine-tone sink on the default ALSA playback device, or nullptr when no
+// device opens (the attempt does not wait for a busy device).
+std::unique_ptr<ToneSink> MakeAlsaSink();
 // Replaces the sink used by Beep (tests swap in a recording one).
 void SetSink(std::unique_ptr<ToneSink> sink);
 
