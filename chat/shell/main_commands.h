@@ -15,9 +15,4 @@ void LoadPopupMenus(win::Hwnd dialog);
 win::PopupMenu RemoteAreaMenu();
 win::PopupMenu LocalEntryMenu();
 
-// Key presses and right clicks on the subclassed text areas: Enter in
-// LocalEntry sends the line, a right click shows the area's popup menu.
-// Returns 0 when the input was handled.
-std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m);
-
 }  // namespace chat

@@ -13,6 +13,7 @@
 #include "chat/shell/settings.h"
 #include "chat/shell/startup_options.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/text_fields.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
@@ -211,6 +212,7 @@ std::intptr_t MainWindowProc(win::Hwnd dialog, const win::Message& m) {
             return 0;
         case win::Msg::Char:
         case win::Msg::ContextMenu:
+        case win::Msg::PresParamChanged:
             return TextFieldInput(dialog, m);
         case win::Msg::Destroy:
             Destroy(dialog);

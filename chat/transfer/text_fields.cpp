@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "chat/transfer/text_fields.h"
+
+#include <Qt>
+
+#include "chat/resources/resources.h"
+#include "chat/session/sender.h"
+#include "chat/shell/main_commands.h"
+#include "chat/shell/settings.h"
+
+namespace chat {
+namespace {
+
+void RememberLook(win::Hwnd dialog, int id) {
+    const win::Hwnd control = win::Control(dialog, id);
+    const bool local = id == LocalEntry;
+    (local ? Settings.LocalFont : Settings.RemoteFont).Set(win::FontName(control));
+    if (const auto back = win::PresColor(control, win::PresParam::Background)) {
+        (local ? Settings.LocalBackColor : Settings.RemoteBackColor) = static_cast<std::int32_t>(*back & 0xffffff);
+    }
+    if (const auto fore = win::PresColor(control, win::PresParam::Foreground)) {
+        (local ? Settings.LocalForeColor : Settings.RemoteForeColor) = static_cast<std::int32_t>(*fore & 0xffffff);
+    }
+    SaveSettings();
+}
+
+}  // namespace
+
+std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m) {
+    const int id = static_cast<int>(m.p1);
+    switch (m.msg) {
+        case win::Msg::Char:
+            if (id == LocalEntry && (m.p2 == Qt::Key_Return || m.p2 == Qt::Key_Enter)) {
+                StartSendTypedText();
+                return 0;
+            }
+            return 1;
+        case win::Msg::ContextMenu:
+            if (id == LocalEntry) win::ShowPopupMenu(LocalEntryMenu());
+            if (id == RemoteArea) win::ShowPopupMenu(RemoteAreaMenu());
+            return 0;
+        case win::Msg::PresParamChanged:
+            if (id == LocalEntry || id == RemoteArea) RememberLook(dialog, id);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace chat

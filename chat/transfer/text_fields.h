@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The subclassed text areas of the main window: Enter in LocalEntry sends the
+// line, a right click opens the area's popup menu, a font or colour set on an
+// area is remembered in the settings.
+
+#include "platform/window/window.h"
+
+namespace chat {
+
+// Key presses, right clicks and presentation changes of LocalEntry and
+// RemoteArea. Returns 0 when the input was handled, non-zero to let the
+// control have it.
+std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m);
+
+}  // namespace chat
