@@ -27,6 +27,9 @@ inline std::atomic<int> AwaitingDecision{0};
 inline std::atomic<int> TransferCancelled{0};
 inline std::atomic<int> OfferFlashing{0};
 inline std::atomic<int> FileConnecting{0};
+// The offer being made: the file name without its folder, and the fields after it.
+inline SharedText OfferFileName{1024};
+inline SharedText OfferTail{260};
 
 // Hailing.
 inline std::atomic<int> MonitorStop{1};

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// Control messages, the accepting side's greeting and typed lines on the
+// chat connection. Every message leaves in one piece from a thread of its own.
+
+#include "chat/session/sender.h"
+
+#include <chrono>
+#include <thread>
+
+#include "chat/resources/resources.h"
+#include "chat/addons/pgp_bridge.h"
+#include "chat/session/connection.h"
+#include "chat/session/wire_message.h"
+#include "chat/session/worker.h"
+#include "chat/shell/local_address.h"
+#include "chat/shell/main_window.h"
+#include "chat/shell/program_state.h"
+#include "chat/shell/settings.h"
+#include "platform/sound/tone.h"
+#include "shared/message_boxes.h"
+
+namespace chat {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Control messages (and the accepting side's greeting) leave this long after
+// they were asked for; echo request and reply leave at once.
+constexpr auto ControlDelay = 550ms;
+
+std::string ComposeControlMessage(ControlCode code) {
+    const std::string local = LocalAddress.Get();
+    switch (code) {
+        case ControlCode::Greeting:
+            RefreshLocalAddress(LocalAddress);
+            return wire::ComposeAcceptingGreeting(LocalAddress.Get(), Settings.Nickname.Get(),
+                                                  Settings.ReplyToName.Get());
+        case ControlCode::InfoReply:
+            return wire::ComposeInformationReply(local, Settings.FilePort);
+        case ControlCode::Offer:
+            return wire::ComposeOffer(local, OfferFileName.Get(), OfferTail.Get());
+        case ControlCode::EchoRequest: return wire::ComposeControl(local, wire::ControlDigits::EchoRequest);
+        case ControlCode::EchoReply: return wire::ComposeControl(local, wire::ControlDigits::EchoReply);
+        case ControlCode::OfferAccepted: return wire::ComposeControl(local, wire::ControlDigits::OfferAccepted);
+        case ControlCode::OfferRejected: return wire::ComposeControl(local, wire::ControlDigits::OfferRejected);
+        case ControlCode::WakeUpReceived: return wire::ComposeControl(local, wire::ControlDigits::WakeUpReceived);
+        case ControlCode::WakeUp: return wire::ComposeControl(local, wire::ControlDigits::WakeUp);
+        case ControlCode::Cancelled: return wire::ComposeControl(local, wire::ControlDigits::TransferCancelled);
+        case ControlCode::InfoRequest: return wire::ComposeControl(local, wire::ControlDigits::InfoRequest);
+    }
+    return {};
+}
+
+bool Send(const std::string& bytes) {
+    const auto socket = ChatSocket();
+    return socket && socket->SendAll(bytes) == net::IoStatus::Ok;
+}
+
+void EnableLocalEntry() {
+    if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) win::EnableItem(dialog, LocalEntry, true);
+}
+
+void SendFailureNotice() {
+    sound::Beep(1200, 50);
+    SetTitleBar("Message NOT sent.  Connection may be broken!");
+    std::this_thread::sleep_for(2000ms);
+    ShowTitle();
+}
+
+// Sends the typed line (plain, or the cipher text of an encrypted one).
+void SendLine(const std::string& text, bool encrypted) {
+    if (Settings.ReceivePort <= 0 || Settings.TransmitPort <= 0 || text.empty()) {
+        EnableLocalEntry();
+        return;
+    }
+    const std::string message = encrypted
+                                    ? wire::ComposeEncryptedLine(Settings.Nickname.Get(), text)
+                                    : wire::ComposeLine(LocalAddress.Get(), Settings.Nickname.Get(), text);
+    const bool sent = Send(message);
+    EnableLocalEntry();
+    if (!sent) StartWorker(SendFailureNotice);
+}
+
+// The echo of an own line as shown in RemoteArea: the nickname keeps its
+// angle brackets, followed by one blank.
+std::string EchoText(bool remoteHasText, const std::string& text) {
+    std::string echo = remoteHasText ? "\r\n<" : "<";
+    echo += Settings.Nickname.Get();
+    echo += "> ";
+    echo += text;
+    return echo;
+}
+
+void SendTypedText() {
+    const win::Hwnd dialog = MainDialog;
+    if (dialog == win::NoWindow) return;
+    const int length = win::MleTextLength(dialog, LocalEntry);
+    if (length == 0) {
+        EnableLocalEntry();
+        return;
+    }
+    if (length > MaxLineLength) {
+        EnableLocalEntry();
+        WarningBox(dialog, "Attention!", "Message size exceeds maximum allowed size (4k bytes).");
+        return;
+    }
+    std::string text = ExportText(dialog, LocalEntry, 0, length);
+    const int remoteLength = win::MleTextLength(dialog, RemoteArea);
+    const std::string echo = EchoText(remoteLength > 0, text);
+    const bool encrypted = Settings.PgpEnabled != 0 && PgpEncrypt(text);
+
+    win::MleClear(dialog, LocalEntry);
+    StartWorker([text, encrypted] { SendLine(text, encrypted); });
+    win::MleClear(dialog, LocalEntry);
+    EnableLocalEntry();
+
+    ImportText(dialog, RemoteArea, remoteLength, echo);
+    win::MleSetSelection(dialog, LocalEntry, 0, 0);
+    const int end = win::MleTextLength(dialog, RemoteArea);
+    win::MleSetSelection(dialog, RemoteArea, end, end);
+    win::SetFocus(dialog, LocalEntry);
+}
+
+}  // namespace
+
+void SendControl(ControlCode code) {
+    if (code == ControlCode::Offer) TransferCancelled = 0;
+    if (code != ControlCode::EchoRequest && code != ControlCode::EchoReply) std::this_thread::sleep_for(ControlDelay);
+    const bool sent = Send(ComposeControlMessage(code));
+    if (!sent) {
+        if (code == ControlCode::Offer) {
+            AwaitingDecision = 0;
+            WarningBox(MainDialog, "Attention!", "File transfer request failed.");
+        }
+        if (code == ControlCode::OfferAccepted) AwaitingDecision = 0;
+        return;
+    }
+    if (code == ControlCode::Offer) {
+        AwaitingDecision = 1;
+        SetTitleBar("Waiting for file transfer decision .....");
+        // The decision wait animation arrives with the transfer negotiation.
+    }
+}
+
+void StartSendControl(ControlCode code) {
+    StartWorker([code] { SendControl(code); });
+}
+
+void StartSendTypedText() {
+    StartWorker(SendTypedText);
+}
+
+}  // namespace chat
