@@ -249,7 +249,7 @@ void ConnectWorker(ConnectKind kind) {
         ShowStatus(0);
         std::this_thread::sleep_for(500ms);
     }
-    const std::string greeting = wire::ComposeConnectorGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
+    const std::string greeting = wire::ComposeConnectingGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
 
     const auto stopAnimation = [&done] {
         Connecting = 0;

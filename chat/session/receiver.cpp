@@ -20,6 +20,7 @@
 #include "platform/sound/tone.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
+#include "shared/mle_transfer.h"
 #include "shared/placement.h"
 
 namespace chat {
@@ -139,7 +140,7 @@ void ReceiveLoop(const std::shared_ptr<net::CancellableSocket>& socket) {
         for (wire::ReceivedMessage& message : assembler.Feed(std::string_view(chunk, received))) {
             bool decrypted = false;
             std::string bytes = std::move(message.bytes);
-            if (!firstMessage && wire::IsEncryptedLine(bytes, message.byteCount)) {
+            if (!firstMessage && wire::IsEncryptedLine(bytes, message.ByteCount())) {
                 decrypted = true;
                 const win::Hwnd focus = win::FocusWindow();
                 PgpDecrypt(bytes);

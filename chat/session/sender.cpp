@@ -18,6 +18,7 @@
 #include "chat/shell/settings.h"
 #include "platform/sound/tone.h"
 #include "shared/message_boxes.h"
+#include "shared/mle_transfer.h"
 
 namespace chat {
 namespace {
