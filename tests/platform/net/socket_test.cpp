@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,8 +112,9 @@ TEST(CancellableSocket, RejectsPortsOutOfRangeAndCallsOnAClosedSocket) {
 }
 
 // Fills the accept queue of a listener with backlog 0 until a connect stays
-// pending, so that the next connect to it blocks.
-std::vector<int> FillAcceptQueue(int port) {
+// pending, so that the next connect to it blocks; `full` tells whether it got there.
+std::vector<int> FillAcceptQueue(int port, bool& full) {
+    full = false;
     std::vector<int> fillers;
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
@@ -123,7 +125,10 @@ std::vector<int> FillAcceptQueue(int port) {
         fillers.push_back(fd);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) continue;
         pollfd pfd{fd, POLLOUT, 0};
-        if (::poll(&pfd, 1, 300) == 0) break;  // still pending: the queue is full
+        if (::poll(&pfd, 1, 300) == 0) {  // still pending: the queue is full
+            full = true;
+            break;
+        }
     }
     return fillers;
 }
@@ -131,8 +136,9 @@ std::vector<int> FillAcceptQueue(int port) {
 // One kind of blocking call, set up on its own sockets.
 struct Blocked {
     const char* what;
-    // Prepares the sockets and returns the socket to cancel and the call to run.
-    std::function<void(std::shared_ptr<void>& keep, CancellableSocket*& target, std::function<IoStatus()>& call)>
+    // Prepares the sockets and gives the socket to cancel and the call to run;
+    // false when this machine cannot make the call block.
+    std::function<bool(std::shared_ptr<void>& keep, CancellableSocket*& target, std::function<IoStatus()>& call)>
         setUp;
 };
 
@@ -146,6 +152,7 @@ std::vector<Blocked> BlockedCalls() {
              keep = std::make_shared<std::pair<decltype(listener), decltype(into)>>(listener, into);
              target = listener.get();
              call = [listener, into] { return listener->Accept(*into, nullptr); };
+             return true;
          }},
         {"receive",
          [](auto& keep, auto*& target, auto& call) {
@@ -157,6 +164,7 @@ std::vector<Blocked> BlockedCalls() {
                  std::size_t n = 0;
                  return pair->server.Receive(buffer, sizeof buffer, n);
              };
+             return true;
          }},
         {"send to a partner that does not read",
          [](auto& keep, auto*& target, auto& call) {
@@ -165,6 +173,7 @@ std::vector<Blocked> BlockedCalls() {
              target = &pair->client;
              auto big = std::make_shared<std::string>(64 << 20, 'x');
              call = [pair, big] { return pair->client.SendAll(*big); };
+             return true;
          }},
         {"pending connect",
          [](auto& keep, auto*& target, auto& call) {
@@ -178,11 +187,13 @@ std::vector<Blocked> BlockedCalls() {
              };
              auto state = std::make_shared<State>();
              state->port = OpenListener(state->listener, 0);
-             state->fillers = FillAcceptQueue(state->port);
+             bool full = false;
+             state->fillers = FillAcceptQueue(state->port, full);
              EXPECT_TRUE(state->client.Open());
              keep = state;
              target = &state->client;
              call = [state] { return state->client.Connect(LoopbackAddress, state->port); };
+             return full;
          }},
     };
 }
@@ -192,7 +203,10 @@ TEST(CancellableSocket, CancelFromAnotherThreadEndsABlockedCall) {
         std::shared_ptr<void> keep;
         CancellableSocket* target = nullptr;
         std::function<IoStatus()> call;
-        b.setUp(keep, target, call);
+        if (!b.setUp(keep, target, call)) {
+            std::cout << "[ NOTE ] " << b.what << ": cannot be made to block here, not checked\n";
+            continue;
+        }
         std::atomic<int> result{-1};
         std::atomic<bool> started{false};
         std::thread worker([&] {
@@ -217,7 +231,10 @@ TEST(CancellableSocket, CloseFromAnotherThreadEndsABlockedCall) {
         std::shared_ptr<void> keep;
         CancellableSocket* target = nullptr;
         std::function<IoStatus()> call;
-        b.setUp(keep, target, call);
+        if (!b.setUp(keep, target, call)) {
+            std::cout << "[ NOTE ] " << b.what << ": cannot be made to block here, not checked\n";
+            continue;
+        }
         std::atomic<int> result{-1};
         std::atomic<bool> started{false};
         std::thread worker([&] {
