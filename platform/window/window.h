@@ -253,6 +253,8 @@ void RestoreWindow(Hwnd w);
 void MaximizeWindow(Hwnd w);
 bool IsMinimized(Hwnd w);
 void SetIcon(Hwnd w, int iconId);  // icon resource id; 0 = the application icon
+// Registers the image (a file or ":/" resource path) of an icon resource id.
+void RegisterIcon(int iconId, const std::string& imagePath);
 
 // Children of a dialog in creation order (their Hwnds), for the frame helper.
 std::vector<Hwnd> Children(Hwnd dialog);

@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: MIT
+// The automation interface: when AUTOMATION_SOCKET names a path, the program
+// serves its windows on a Unix socket there (mode 0600, peers of the same user
+// only) for tests. One JSON object per line each way; every request may carry
+// an "id" that its answer repeats.
+//
+// Requests change nothing while they are being answered: actions that reach a
+// dialog procedure (click, type, menu, command, select, set_text ...) are
+// checked, answered, and then carried out from the event loop, so that a
+// procedure that opens a modal dialog or message box never holds up the
+// answer. The server keeps answering inside modal loops.
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <cstdlib>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sound/tone.h"
+#include "platform/window/internal.h"
+
+namespace win::detail {
+namespace {
+
+constexpr qsizetype MaxRequestBytes = 1 << 20;
+
+QString KindName(WindowKind k) {
+    switch (k) {
+        case WindowKind::Frame:
+            return QStringLiteral("frame");
+        case WindowKind::Dialog:
+            return QStringLiteral("dialog");
+        case WindowKind::MessageBox:
+            return QStringLiteral("message_box");
+        case WindowKind::FileDialog:
+            return QStringLiteral("file_dialog");
+        case WindowKind::Control:
+            break;
+    }
+    return QStringLiteral("control");
+}
+
+std::uint32_t ModsOf(const QJsonObject& req) {
+    std::uint32_t mods = ModNone;
+    for (const QJsonValue& v : req.value(QStringLiteral("mods")).toArray()) {
+        const QString m = v.toString().toLower();
+        if (m == QLatin1String("shift")) mods |= ModShift;
+        if (m == QLatin1String("ctrl") || m == QLatin1String("control")) mods |= ModCtrl;
+        if (m == QLatin1String("alt")) mods |= ModAlt;
+    }
+    return mods;
+}
+
+std::optional<int> BoxResultOf(const QJsonValue& v) {
+    if (v.isDouble()) return v.toInt();
+    const QString name = v.toString().toLower();
+    if (name == QLatin1String("ok")) return BoxResultOk;
+    if (name == QLatin1String("cancel")) return BoxResultCancel;
+    if (name == QLatin1String("yes")) return BoxResultYes;
+    if (name == QLatin1String("no")) return BoxResultNo;
+    return std::nullopt;
+}
+
+QJsonValue ColorValue(const std::optional<std::uint32_t>& c) {
+    return c ? QJsonValue(static_cast<qint64>(*c)) : QJsonValue(QJsonValue::Null);
+}
+
+struct Failure {
+    QString message;
+};
+
+class Request {
+public:
+    explicit Request(const QJsonObject& o) : o_(o) {}
+    Hwnd WindowArg() const {
+        const Hwnd h = static_cast<Hwnd>(o_.value(QStringLiteral("hwnd")).toInteger(0));
+        if (!Live(h)) throw Failure{QStringLiteral("no such window")};
+        return h;
+    }
+    int ControlId() const { return o_.value(QStringLiteral("control")).toInt(); }
+    // The window meant: the control when one is named, else the window itself.
+    Hwnd Target() const {
+        const Hwnd h = WindowArg();
+        if (!o_.contains(QStringLiteral("control"))) return h;
+        const WindowPtr c = ControlRecord(h, ControlId());
+        if (!c) throw Failure{QStringLiteral("no such control")};
+        return c->hwnd;
+    }
+    QString Str(const char* key) const { return o_.value(QLatin1String(key)).toString(); }
+    int Int(const char* key, int fallback = 0) const { return o_.value(QLatin1String(key)).toInt(fallback); }
+    const QJsonObject& Json() const { return o_; }
+
+private:
+    QJsonObject o_;
+};
+
+QJsonObject Windows() {
+    QJsonArray list;
+    for (const WindowPtr& w : AllWindows()) {
+        if (w->kind == WindowKind::Control) continue;
+        if (w->kind == WindowKind::Dialog && w->parent != NoWindow) continue;
+        if (!w->widget) continue;
+        QJsonObject o;
+        o[QStringLiteral("hwnd")] = static_cast<qint64>(w->hwnd);
+        o[QStringLiteral("kind")] = KindName(w->kind);
+        o[QStringLiteral("dialog")] = w->id;
+        o[QStringLiteral("title")] = Latin1(w->rawText);
+        o[QStringLiteral("visible")] = w->widget->isVisible();
+        o[QStringLiteral("owner")] = static_cast<qint64>(w->owner);
+        o[QStringLiteral("client")] = static_cast<qint64>(w->client);
+        if (w->kind == WindowKind::MessageBox) o[QStringLiteral("text")] = Latin1(w->boxText);
+        list.append(o);
+    }
+    return {{QStringLiteral("windows"), list}};
+}
+
+// Carries out an action after the answer has gone out.
+QJsonObject Later(std::function<void()> action) {
+    PostToGui(std::move(action));
+    return {};
+}
+
+QJsonObject Handle(const Request& r) {
+    const QString op = r.Str("op");
+    if (op == QLatin1String("ping")) return {};
+    if (op == QLatin1String("windows")) return Windows();
+    if (op == QLatin1String("text")) return {{QStringLiteral("text"), Latin1(WindowText(r.Target()))}};
+    if (op == QLatin1String("enabled")) return {{QStringLiteral("enabled"), IsWindowEnabled(r.Target())}};
+    if (op == QLatin1String("visible")) return {{QStringLiteral("visible"), IsVisible(r.Target())}};
+    if (op == QLatin1String("checked")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        return {{QStringLiteral("checked"), Check(h, r.ControlId())}};
+    }
+    if (op == QLatin1String("colors")) {
+        const Hwnd t = r.Target();
+        return {{QStringLiteral("fore"), ColorValue(PresColor(t, PresParam::Foreground))},
+                {QStringLiteral("back"), ColorValue(PresColor(t, PresParam::Background))}};
+    }
+    if (op == QLatin1String("font")) return {{QStringLiteral("font"), Latin1(FontName(r.Target()))}};
+    if (op == QLatin1String("position")) {
+        const Rect p = WindowPos(r.Target());
+        return {{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}, {QStringLiteral("cx"), p.cx},
+                {QStringLiteral("cy"), p.cy}};
+    }
+    if (op == QLatin1String("list_items")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        QJsonArray items, handles, selected;
+        for (int i = 0, n = ListCount(h, id); i < n; ++i) {
+            items.append(Latin1(ListItemText(h, id, i)));
+            handles.append(static_cast<qint64>(ListHandle(h, id, i)));
+        }
+        for (int i = ListSelection(h, id, -1); i >= 0; i = ListSelection(h, id, i)) selected.append(i);
+        return {{QStringLiteral("items"), items}, {QStringLiteral("handles"), handles},
+                {QStringLiteral("selected"), selected}};
+    }
+    if (op == QLatin1String("menu_item")) {
+        const Hwnd h = r.WindowArg();
+        const int item = r.Int("item");
+        return {{QStringLiteral("enabled"), IsMenuItemEnabled(h, item)},
+                {QStringLiteral("checked"), IsMenuItemChecked(h, item)}};
+    }
+    if (op == QLatin1String("title_history")) {
+        QJsonArray titles;
+        for (const std::string& t : TitleHistory(r.WindowArg())) titles.append(Latin1(t));
+        return {{QStringLiteral("titles"), titles}};
+    }
+    if (op == QLatin1String("box_text")) return {{QStringLiteral("text"), Latin1(BoxText(r.WindowArg()))}};
+    if (op == QLatin1String("box_log")) {
+        QJsonArray log;
+        for (const BoxLogEntry& e : BoxLog()) {
+            log.append(QJsonObject{{QStringLiteral("title"), Latin1(e.title)},
+                                   {QStringLiteral("text"), Latin1(e.text)},
+                                   {QStringLiteral("result"), e.result}});
+        }
+        return {{QStringLiteral("boxes"), log}};
+    }
+    if (op == QLatin1String("tones")) {
+        QJsonArray tones;
+        for (const sound::Tone& t : sound::ToneLog()) {
+            tones.append(QJsonArray{t.frequencyHz, t.durationMs, static_cast<qint64>(t.startedAtMs)});
+        }
+        return {{QStringLiteral("tones"), tones}};
+    }
+    if (op == QLatin1String("focus")) return {{QStringLiteral("hwnd"), static_cast<qint64>(FocusWindow())}};
+    if (op == QLatin1String("screenshot")) {
+        return {{QStringLiteral("saved"), GrabToPng(r.Target(), FromQt(r.Str("path")))}};
+    }
+    if (op == QLatin1String("answer_box")) {
+        const auto result = BoxResultOf(r.Json().value(QStringLiteral("result")));
+        if (!result) throw Failure{QStringLiteral("unknown answer")};
+        if (!r.Json().contains(QStringLiteral("hwnd"))) {
+            AnswerNextBox(*result);
+            return {{QStringLiteral("queued"), true}};
+        }
+        if (!AnswerBox(r.WindowArg(), *result)) throw Failure{QStringLiteral("the box has no such button")};
+        return {};
+    }
+    if (op == QLatin1String("answer_file_dialog")) {
+        const QJsonValue v = r.Json().value(QStringLiteral("path"));
+        std::optional<std::string> path;
+        if (v.isString()) path = v.toString().toStdString();  // file names travel as UTF-8
+        Hwnd open = NoWindow;
+        if (r.Json().contains(QStringLiteral("hwnd"))) {
+            open = r.WindowArg();
+        } else {
+            for (const WindowPtr& w : AllWindows())
+                if (w->kind == WindowKind::FileDialog && w->widget) open = w->hwnd;
+        }
+        if (open == NoWindow) {
+            AnswerNextFileDialog(path);
+            return {{QStringLiteral("queued"), true}};
+        }
+        if (!AnswerFileDialog(open, path)) throw Failure{QStringLiteral("not a file dialog")};
+        return {};
+    }
+
+    // Actions: checked now, carried out after the answer.
+    if (op == QLatin1String("set_text")) {
+        const Hwnd t = r.Target();
+        const std::string text = FromQt(r.Str("text"));
+        return Later([t, text] { SetWindowText(t, text); });
+    }
+    if (op == QLatin1String("click")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        const std::uint32_t mods = ModsOf(r.Json());
+        return Later([h, id, mods] { ClickControl(h, id, mods); });
+    }
+    if (op == QLatin1String("type")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        const std::string text = FromQt(r.Str("text"));
+        const std::uint32_t mods = ModsOf(r.Json());
+        return Later([h, id, text, mods] { TypeKeys(h, id, text, mods); });
+    }
+    if (op == QLatin1String("menu")) {
+        const Hwnd h = r.WindowArg();
+        const int item = r.Int("item");
+        const std::uint32_t mods = ModsOf(r.Json());
+        return Later([h, item, mods] { ChooseMenuItem(h, item, mods); });
+    }
+    if (op == QLatin1String("command")) {
+        const Hwnd h = r.WindowArg();
+        PostCommand(h, r.Int("command"), CommandSource::Other);
+        return {};
+    }
+    if (op == QLatin1String("close")) {
+        PostClose(r.WindowArg());
+        return {};
+    }
+    if (op == QLatin1String("select") || op == QLatin1String("double_click")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        const int index = r.Int("index", -1);
+        if (index < 0 || index >= ListCount(h, id)) throw Failure{QStringLiteral("no such item")};
+        if (op == QLatin1String("double_click")) return Later([h, id, index] { ListDoubleClick(h, id, index); });
+        const bool select = r.Json().value(QStringLiteral("select")).toBool(true);
+        return Later([h, id, index, select] { ListSelect(h, id, index, select); });
+    }
+    if (op == QLatin1String("quit")) {
+        PostQuit(r.Int("code"));
+        return {};
+    }
+    throw Failure{QStringLiteral("unknown request")};
+}
+
+class Connection : public QObject {
+public:
+    explicit Connection(QLocalSocket* socket) : QObject(socket), socket_(socket) {
+        connect(socket, &QLocalSocket::readyRead, this, [this] { OnData(); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    void OnData() {
+        buffer_.append(socket_->readAll());
+        for (qsizetype end; (end = buffer_.indexOf('\n')) >= 0;) {
+            const QByteArray line = buffer_.left(end);
+            buffer_.remove(0, end + 1);
+            Answer(line);
+            if (!socket_) return;
+        }
+        if (buffer_.size() > MaxRequestBytes) {
+            Reply({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("request too long")}});
+            socket_->disconnectFromServer();
+            buffer_.clear();
+        }
+    }
+
+    void Answer(const QByteArray& line) {
+        if (line.trimmed().isEmpty()) return;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (!doc.isObject()) {
+            Reply({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not a JSON object")}});
+            return;
+        }
+        const QJsonObject req = doc.object();
+        QJsonObject answer;
+        try {
+            answer = Handle(Request(req));
+            answer[QStringLiteral("ok")] = true;
+        } catch (const Failure& f) {
+            answer = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), f.message}};
+        }
+        if (req.contains(QStringLiteral("id"))) answer[QStringLiteral("id")] = req.value(QStringLiteral("id"));
+        Reply(answer);
+    }
+
+    void Reply(const QJsonObject& o) {
+        if (!socket_) return;
+        socket_->write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+        socket_->flush();
+    }
+
+    QPointer<QLocalSocket> socket_;
+    QByteArray buffer_;
+};
+
+bool SameUser(QLocalSocket* socket) {
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    const auto fd = static_cast<int>(socket->socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
+}
+
+}  // namespace
+
+void StartAutomationFromEnvironment() {
+    const char* env = std::getenv("AUTOMATION_SOCKET");
+    if (!env || !*env) return;
+    const std::string path = env;
+    // Only a stale socket is cleared away; any other file there stays untouched.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path.c_str());
+    auto* server = new QLocalServer(QCoreApplication::instance());
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(QString::fromLocal8Bit(path.c_str()))) {
+        delete server;
+        return;
+    }
+    ::chmod(path.c_str(), 0600);
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            if (!SameUser(socket)) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            new Connection(socket);
+        }
+    });
+}
+
+}  // namespace win::detail

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: MIT
+// Positions and sizes in the desktop design's coordinates: origin at the
+// bottom-left of the screen (of the dialog for controls), y growing upwards.
+// A frame's rectangle is its window without the window manager's decoration,
+// so that a saved position comes back exactly; the border is 0.
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "platform/window/internal.h"
+#include "platform/window/widgets.h"
+
+namespace win {
+namespace detail {
+namespace {
+
+QRect ScreenRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+// GUI thread only.
+std::map<int, std::string>& Icons() {
+    static auto* icons = new std::map<int, std::string>;
+    return *icons;
+}
+
+bool IsTopLevel(const WindowPtr& w) {
+    return w->kind == WindowKind::Frame || w->kind == WindowKind::MessageBox || w->kind == WindowKind::FileDialog ||
+           (w->kind == WindowKind::Dialog && w->parent == NoWindow);
+}
+
+}  // namespace
+
+void SyncChildren(const WindowPtr& dialog) {
+    if (!dialog->widget || dialog->kind != WindowKind::Dialog) return;
+    const int height = dialog->widget->height();
+    if (dialog->layoutHeight < 0) dialog->layoutHeight = height;
+    const int shift = height - dialog->layoutHeight;
+    if (shift == 0) return;
+    dialog->layoutHeight = height;
+    for (Hwnd c : dialog->children) {
+        const WindowPtr child = Find(c);
+        if (child && child->widget) child->widget->move(child->widget->x(), child->widget->y() + shift);
+    }
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+int ScreenWidth() {
+    return OnGui<int>([] { return ScreenRect().width(); });
+}
+
+int ScreenHeight() {
+    return OnGui<int>([] { return ScreenRect().height(); });
+}
+
+int MenuBarHeight() {
+    return OnGui<int>([] {
+        static int height = [] {
+            QMenuBar bar;
+            bar.addMenu(QStringLiteral("File"));
+            return bar.sizeHint().height();
+        }();
+        return height;
+    });
+}
+
+Rect ProposedWindowPosition() {
+    return OnGui<Rect>([] {
+        const QRect s = ScreenRect();
+        const int cx = s.width() * 6 / 10, cy = s.height() * 6 / 10;
+        return Rect{s.width() / 10, s.height() - s.height() / 10 - cy, cx, cy};
+    });
+}
+
+Rect WindowPos(Hwnd w) {
+    return OnGui<Rect>([w]() -> Rect {
+        const WindowPtr rec = Live(w);
+        if (!rec) return {};
+        const QRect g = rec->widget->geometry();
+        if (IsTopLevel(rec)) return {g.x(), ScreenRect().height() - (g.y() + g.height()), g.width(), g.height()};
+        const WindowPtr parent = Find(rec->parent);
+        if (parent) SyncChildren(parent);
+        const QWidget* p = rec->widget->parentWidget();
+        const int parentHeight = p ? p->height() : 0;
+        return {g.x(), parentHeight - (g.y() + g.height()), g.width(), g.height()};
+    });
+}
+
+void SetWindowPos(Hwnd w, const Rect& r) {
+    OnGuiVoid([w, r] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        const int cx = std::max(0, r.cx), cy = std::max(0, r.cy);
+        QWidget* widget = rec->widget;
+        if (rec->kind == WindowKind::Frame) {
+            if (!(rec->frameFlags & FrameSizeBorder)) widget->setFixedSize(cx, cy);
+            widget->setGeometry(r.x, ScreenRect().height() - (r.y + cy), cx, cy);
+            LayoutFrame(rec);
+            return;
+        }
+        if (IsTopLevel(rec)) {
+            widget->setGeometry(r.x, ScreenRect().height() - (r.y + cy), cx, cy);
+            SyncChildren(rec);
+            if (!widget->isVisible()) NoteGeometry(rec, true);  // a visible one hears it from Qt
+            return;
+        }
+        if (rec->kind == WindowKind::Dialog) return;  // a frame's client always fills its frame
+        if (const WindowPtr parent = Find(rec->parent)) SyncChildren(parent);
+        const QWidget* p = widget->parentWidget();
+        const int parentHeight = p ? p->height() : 0;
+        widget->setGeometry(r.x, parentHeight - (r.y + cy), cx, cy);
+    });
+}
+
+void MoveWindow(Hwnd w, int x, int y) {
+    OnGuiVoid([=] {
+        Rect r = WindowPos(w);
+        r.x = x;
+        r.y = y;
+        SetWindowPos(w, r);
+    });
+}
+
+Rect FrameRectForClient(Hwnd frame, int clientCx, int clientCy) {
+    return OnGui<Rect>([=] {
+        int menuHeight = 0;
+        if (const WindowPtr rec = Live(frame); rec && rec->menuBar) menuHeight = rec->menuBar->sizeHint().height();
+        return Rect{0, 0, clientCx, clientCy + menuHeight};
+    });
+}
+
+Rect FrameBorderSize(Hwnd) { return Rect{0, 0, 0, 0}; }
+
+void ShowWindow(Hwnd w, bool show) {
+    OnGuiVoid([=] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        rec->widget->setVisible(show);
+        if (show && rec->kind == WindowKind::Frame) LayoutFrame(rec);
+    });
+}
+
+bool IsVisible(Hwnd w) {
+    return OnGui<bool>([w] {
+        const WindowPtr rec = Live(w);
+        return rec && rec->widget->isVisible();
+    });
+}
+
+void ActivateWindow(Hwnd w) {
+    OnGuiVoid([w] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        QWidget* top = rec->widget->window();
+        top->show();
+        top->raise();
+        top->activateWindow();
+    });
+}
+
+namespace {
+
+void ChangeState(Hwnd w, const std::function<Qt::WindowStates(Qt::WindowStates)>& change) {
+    OnGuiVoid([&] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        QWidget* top = rec->widget->window();
+        top->setWindowState(change(top->windowState()));
+    });
+}
+
+}  // namespace
+
+void MinimizeWindow(Hwnd w) {
+    ChangeState(w, [](Qt::WindowStates s) { return s | Qt::WindowMinimized; });
+}
+
+void RestoreWindow(Hwnd w) {
+    ChangeState(w, [](Qt::WindowStates s) {
+        if (s & Qt::WindowMinimized) return s & ~Qt::WindowMinimized;
+        return s & ~(Qt::WindowMaximized | Qt::WindowFullScreen);
+    });
+}
+
+void MaximizeWindow(Hwnd w) {
+    ChangeState(w, [](Qt::WindowStates s) { return (s & ~Qt::WindowMinimized) | Qt::WindowMaximized; });
+}
+
+bool IsMinimized(Hwnd w) {
+    return OnGui<bool>([w] {
+        const WindowPtr rec = Live(w);
+        return rec && (rec->widget->window()->windowState() & Qt::WindowMinimized);
+    });
+}
+
+void RegisterIcon(int iconId, const std::string& imagePath) {
+    OnGuiVoid([=] { Icons()[iconId] = imagePath; });
+}
+
+void SetIcon(Hwnd w, int iconId) {
+    OnGuiVoid([=] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        QIcon icon;
+        if (auto it = Icons().find(iconId); iconId != 0 && it != Icons().end()) icon = QIcon(Latin1(it->second));
+        if (icon.isNull()) icon = QGuiApplication::windowIcon();
+        rec->widget->window()->setWindowIcon(icon);
+    });
+}
+
+}  // namespace win

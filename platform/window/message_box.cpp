@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+// Message boxes and file dialogs: application-modal, run on the GUI thread;
+// the caller waits for the answer (in a nested event loop when it is the GUI
+// thread itself). Tests may answer the next ones in advance.
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/window/internal.h"
+
+namespace win {
+namespace detail {
+namespace {
+
+constexpr std::size_t BoxLogLimit = 200;
+
+struct Answers {
+    std::mutex mutex;
+    std::deque<int> boxes;
+    std::deque<std::optional<std::string>> files;
+};
+Answers& TheAnswers() {
+    static auto* answers = new Answers;
+    return *answers;
+}
+
+// GUI thread only.
+std::deque<BoxLogEntry>& Log() {
+    static auto* log = new std::deque<BoxLogEntry>;
+    return *log;
+}
+
+void AddToLog(const std::string& title, const std::string& text, int result) {
+    Log().push_back({title, text, result});
+    while (Log().size() > BoxLogLimit) Log().pop_front();
+}
+
+// Ends the run of a box or file dialog and takes it off the screen.
+void Finish(Hwnd h, int result, std::optional<std::string> path = std::nullopt) {
+    const WindowPtr rec = Find(h);
+    if (!rec || rec->destroying) return;
+    rec->destroying = true;
+    if (rec->kind == WindowKind::MessageBox) AddToLog(rec->rawText, rec->boxText, result);
+    Unregister(h);
+    FinishModal(rec->modal, result, std::move(path));
+    if (QWidget* w = rec->widget) {
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+std::optional<int> TakeBoxAnswer() {
+    std::lock_guard lock(TheAnswers().mutex);
+    if (TheAnswers().boxes.empty()) return std::nullopt;
+    const int answer = TheAnswers().boxes.front();
+    TheAnswers().boxes.pop_front();
+    return answer;
+}
+
+std::optional<std::optional<std::string>> TakeFileAnswer() {
+    std::lock_guard lock(TheAnswers().mutex);
+    if (TheAnswers().files.empty()) return std::nullopt;
+    auto answer = TheAnswers().files.front();
+    TheAnswers().files.pop_front();
+    return answer;
+}
+
+QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+std::vector<BoxLogEntry> BoxLog() {
+    return OnGui<std::vector<BoxLogEntry>>([] { return std::vector<BoxLogEntry>(Log().begin(), Log().end()); });
+}
+
+bool AnswerFileDialog(Hwnd dialog, std::optional<std::string> path) {
+    const WindowPtr rec = Live(dialog);
+    if (!rec || rec->kind != WindowKind::FileDialog) return false;
+    Finish(dialog, path ? 1 : 2, std::move(path));
+    return true;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+int MessageBox(Hwnd owner, const std::string& title, const std::string& text, std::uint32_t style) {
+    std::shared_ptr<ModalState> state;
+    std::optional<int> answered;
+    OnGuiVoid([&] {
+        if ((answered = TakeBoxAnswer())) {
+            AddToLog(title, text, *answered);
+            return;
+        }
+        auto rec = std::make_shared<Window>();
+        rec->kind = WindowKind::MessageBox;
+        rec->owner = owner == Desktop ? NoWindow : owner;
+        rec->modal = std::make_shared<ModalState>();
+        rec->rawText = title;
+        rec->boxText = text;
+        const Hwnd h = Register(rec);
+
+        auto* box = new QMessageBox;
+        rec->widget = box;
+        TagWidget(box, h);
+        box->setWindowTitle(Latin1(title));
+        box->setTextFormat(Qt::PlainText);
+        box->setText(Latin1(text));
+        if (style & BoxIconError) {
+            box->setIcon(QMessageBox::Critical);
+        } else if (style & BoxIconWarning) {
+            box->setIcon(QMessageBox::Warning);
+        } else if (style & BoxIconQuestion) {
+            box->setIcon(QMessageBox::Question);
+        } else if (style & BoxIconInfo) {
+            box->setIcon(QMessageBox::Information);
+        }
+        struct Choice {
+            QMessageBox::StandardButton button;
+            int result;
+        };
+        std::vector<Choice> choices;
+        switch (style & 0xF) {
+            case BoxOkCancel:
+                choices = {{QMessageBox::Ok, BoxResultOk}, {QMessageBox::Cancel, BoxResultCancel}};
+                break;
+            case BoxYesNo:
+                choices = {{QMessageBox::Yes, BoxResultYes}, {QMessageBox::No, BoxResultNo}};
+                break;
+            case BoxYesNoCancel:
+                choices = {{QMessageBox::Yes, BoxResultYes},
+                           {QMessageBox::No, BoxResultNo},
+                           {QMessageBox::Cancel, BoxResultCancel}};
+                break;
+            default:
+                choices = {{QMessageBox::Ok, BoxResultOk}};
+                break;
+        }
+        for (const Choice& c : choices) {
+            QPushButton* b = box->addButton(c.button);
+            rec->boxButtons[c.result] = b;
+            const int result = c.result;
+            QObject::connect(b, &QPushButton::clicked, box, [h, result] { Finish(h, result); });
+        }
+        const std::size_t defaultIndex = (style & BoxDefault2) && choices.size() > 1 ? 1 : 0;
+        box->setDefaultButton(choices[defaultIndex].button);
+        box->setEscapeButton(choices.back().button);  // Cancel, No, or the lone OK
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+        state = rec->modal;
+    });
+    if (answered) return *answered;
+    if (!state) return BoxResultError;
+    WaitModal(state);
+    std::lock_guard lock(CoreMutex());
+    return state->done ? state->result : BoxResultError;
+}
+
+std::optional<std::string> FileDialog(Hwnd owner, const std::string& title, const std::string& startPath,
+                                      bool save) {
+    std::shared_ptr<ModalState> state;
+    std::optional<std::optional<std::string>> answered;
+    OnGuiVoid([&] {
+        if ((answered = TakeFileAnswer())) return;
+        auto rec = std::make_shared<Window>();
+        rec->kind = WindowKind::FileDialog;
+        rec->owner = owner == Desktop ? NoWindow : owner;
+        rec->modal = std::make_shared<ModalState>();
+        rec->rawText = title;
+        const Hwnd h = Register(rec);
+
+        auto* dialog = new QFileDialog(nullptr, Latin1(title));
+        rec->widget = dialog;
+        TagWidget(dialog, h);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!startPath.empty()) {
+            const QFileInfo start(FromPath(startPath));
+            if (start.isDir()) {
+                dialog->setDirectory(start.absoluteFilePath());
+            } else {
+                dialog->setDirectory(start.absolutePath());
+                const QString name = start.fileName();
+                if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+                    dialog->setNameFilter(name);
+                } else if (!name.isEmpty()) {
+                    dialog->selectFile(name);
+                }
+            }
+        }
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [h, dialog](int code) {
+            const QStringList files = dialog->selectedFiles();
+            if (code == QDialog::Accepted && !files.isEmpty()) {
+                Finish(h, 1, ToPath(files.first()));
+            } else {
+                Finish(h, 2);
+            }
+        });
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        state = rec->modal;
+    });
+    if (answered) return *answered;
+    if (!state) return std::nullopt;
+    WaitModal(state);
+    std::lock_guard lock(CoreMutex());
+    return state->done ? state->path : std::nullopt;
+}
+
+void AnswerNextBox(int result) {
+    std::lock_guard lock(TheAnswers().mutex);
+    TheAnswers().boxes.push_back(result);
+}
+
+void AnswerNextFileDialog(std::optional<std::string> path) {
+    std::lock_guard lock(TheAnswers().mutex);
+    TheAnswers().files.push_back(std::move(path));
+}
+
+std::string BoxText(Hwnd box) {
+    return OnGui<std::string>([box]() -> std::string {
+        const WindowPtr rec = Live(box);
+        return rec && rec->kind == WindowKind::MessageBox ? rec->boxText : std::string();
+    });
+}
+
+bool AnswerBox(Hwnd box, int result) {
+    return OnGui<bool>([=] {
+        const WindowPtr rec = Live(box);
+        if (!rec || rec->kind != WindowKind::MessageBox || rec->destroying) return false;
+        auto it = rec->boxButtons.find(result);
+        if (it == rec->boxButtons.end() || !it->second) return false;
+        static_cast<QAbstractButton*>(it->second.data())->click();
+        return true;
+    });
+}
+
+}  // namespace win

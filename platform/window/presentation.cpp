@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+// Presentation parameters: foreground and background colours and the font of
+// a window, kept as set so that they can be read back (and saved).
+// Fonts are named "size.Face[ Bold][ Italic]": Helv -> sans serif,
+// Tms Rmn / Times New Roman -> serif, System VIO -> monospace; another face
+// name is asked of the font system as it stands.
+
+#include <QFont>
+#include <QPalette>
+
+#include <array>
+#include <charconv>
+
+#include "platform/window/internal.h"
+
+namespace win {
+namespace detail {
+namespace {
+
+struct IndexedColor {
+    int index;
+    std::uint32_t rgb;
+};
+constexpr std::array<IndexedColor, 18> ColorTable{{
+    {-2, 0xFFFFFF},  // white
+    {-1, 0x000000},  // black
+    {0, 0xFFFFFF},   // background: the default window background, white
+    {1, 0x0000FF},   // blue
+    {2, 0xFF0000},   // red
+    {3, 0xFF00FF},   // pink
+    {4, 0x00FF00},   // green
+    {5, 0x00FFFF},   // cyan
+    {6, 0xFFFF00},   // yellow
+    {7, 0x000000},   // neutral: the default foreground, black
+    {8, 0x808080},   // dark grey
+    {9, 0x000080},   // dark blue
+    {10, 0x800000},  // dark red
+    {11, 0x800080},  // dark pink
+    {12, 0x008000},  // dark green
+    {13, 0x008080},  // dark cyan
+    {14, 0x808000},  // brown
+    {15, 0xCCCCCC},  // pale grey
+}};
+
+QColor ToQColor(std::uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+void NotifyChange(const WindowPtr& w, PresParam which) {
+    const int id = w->kind == WindowKind::Control ? w->id : 0;
+    Deliver(w->hwnd, {Msg::PresParamChanged, id, static_cast<std::intptr_t>(which)});
+}
+
+bool EndsWithWord(std::string& s, const std::string& word) {
+    if (s.size() < word.size() + 1) return false;
+    if (s.compare(s.size() - word.size(), word.size(), word) != 0 || s[s.size() - word.size() - 1] != ' ') {
+        return false;
+    }
+    s.erase(s.size() - word.size() - 1);
+    return true;
+}
+
+}  // namespace
+
+QFont FontFromName(const std::string& name, bool* ok) {
+    *ok = false;
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    int points = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + dot, points);
+    if (ec != std::errc() || end != name.data() + dot || points <= 0 || points > 500) return {};
+    std::string face = name.substr(dot + 1);
+    bool bold = false, italic = false;
+    for (bool changed = true; changed;) {
+        changed = false;
+        if (EndsWithWord(face, "Bold")) bold = changed = true;
+        if (EndsWithWord(face, "Italic")) italic = changed = true;
+    }
+    while (!face.empty() && face.back() == ' ') face.pop_back();
+    if (face.empty()) return {};
+    QFont font;
+    if (face == "Helv" || face == "Helvetica") {
+        font.setFamily(QStringLiteral("Sans Serif"));
+        font.setStyleHint(QFont::SansSerif);
+    } else if (face == "Tms Rmn" || face == "Times New Roman") {
+        font.setFamily(QStringLiteral("Serif"));
+        font.setStyleHint(QFont::Serif);
+    } else if (face == "System VIO" || face == "System Monospaced" || face == "Courier") {
+        font.setFamily(QStringLiteral("Monospace"));
+        font.setStyleHint(QFont::Monospace);
+    } else {
+        font.setFamily(Latin1(face));
+    }
+    font.setPointSize(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    *ok = true;
+    return font;
+}
+
+void ApplyPresentation(const WindowPtr& w) {
+    if (!w->widget) return;
+    QPalette palette;  // only the roles set here override what the window inherits
+    if (w->back) {
+        const QColor c = ToQColor(*w->back);
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) palette.setColor(role, c);
+    }
+    if (w->fore) {
+        const QColor c = ToQColor(*w->fore);
+        // Disabled controls keep their greyed text.
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+                palette.setColor(group, role, c);
+            }
+        }
+    }
+    w->widget->setPalette(palette);
+    w->widget->setAutoFillBackground(w->back.has_value());
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+std::uint32_t ColorIndexToRgb(int colorIndex) {
+    for (const IndexedColor& c : ColorTable) {
+        if (c.index == colorIndex) return c.rgb;
+    }
+    return 0x000000;
+}
+
+void SetColorRgb(Hwnd w, PresParam which, std::uint32_t rgb) {
+    OnGuiVoid([=] {
+        const WindowPtr rec = Live(w);
+        if (!rec || which == PresParam::Font) return;
+        (which == PresParam::Foreground ? rec->fore : rec->back) = rgb & 0xFFFFFF;
+        ApplyPresentation(rec);
+        NotifyChange(rec, which);
+    });
+}
+
+void SetColorIndex(Hwnd w, PresParam which, int colorIndex) {
+    if (colorIndex == -3) {
+        RemovePresParam(w, which);
+        return;
+    }
+    if (colorIndex < -3 || colorIndex > 15) return;
+    SetColorRgb(w, which, ColorIndexToRgb(colorIndex));
+}
+
+std::optional<std::uint32_t> PresColor(Hwnd w, PresParam which) {
+    return OnGui<std::optional<std::uint32_t>>([=]() -> std::optional<std::uint32_t> {
+        const WindowPtr rec = Live(w);
+        if (!rec || which == PresParam::Font) return std::nullopt;
+        return which == PresParam::Foreground ? rec->fore : rec->back;
+    });
+}
+
+void RemovePresParam(Hwnd w, PresParam which) {
+    OnGuiVoid([=] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        if (which == PresParam::Foreground) rec->fore.reset();
+        if (which == PresParam::Background) rec->back.reset();
+        if (which == PresParam::Font) {
+            rec->fontName.clear();
+            rec->widget->setFont(QFont());
+            rec->widget->setAttribute(Qt::WA_SetFont, false);
+        }
+        ApplyPresentation(rec);
+        NotifyChange(rec, which);
+    });
+}
+
+void SetFontName(Hwnd w, const std::string& font) {
+    OnGuiVoid([&] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        bool ok = false;
+        const QFont f = FontFromName(font, &ok);
+        if (!ok) return;
+        rec->fontName = font;
+        rec->widget->setFont(f);
+        NotifyChange(rec, PresParam::Font);
+    });
+}
+
+std::string FontName(Hwnd w) {
+    return OnGui<std::string>([w]() -> std::string {
+        const WindowPtr rec = Live(w);
+        return rec ? rec->fontName : std::string();
+    });
+}
+
+}  // namespace win
