@@ -93,9 +93,18 @@ static_assert(sizeof(SettingWord) == 4, "one stored word per field");
 inline SettingsRecord Settings;
 
 // Profile file name ("VANTREL.INI" unless "-NI" names another); at most 1023 characters.
-inline SharedText ProfileFileName{1024};
+// A name without a folder is in the current directory.
+inline constexpr const char* DefaultProfileFileName = "VANTREL.INI";
+inline SharedText ProfileFileName{1024};  // set to DefaultProfileFileName before main runs
 
+// Fills the whole record from the profile "ProfileFileName", or with the
+// defaults. The profile stays open from the first successful open on.
 void LoadSettings();
+// Writes the whole record to the profile (opening it now when that failed
+// before); when it cannot be opened the settings stay in memory only.
 void SaveSettings();
+// Forgets the open profile, so that the next load or save opens
+// ProfileFileName again (tests; the program keeps its profile open).
+void CloseSettingsProfile();
 
 }  // namespace chat

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "chat/shell/hail_argument.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace chat {
+namespace {
+
+constexpr std::size_t MaxHailArgument = 259;  // the buffers hold 260 bytes
+
+bool BeginsWithDigit(const std::string& text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+}  // namespace
+
+bool HasControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+std::optional<HailFields> SplitHailArgument(std::string_view argument) {
+    if (argument.size() < 3 || argument.size() > MaxHailArgument) return std::nullopt;
+    if (std::count(argument.begin(), argument.end(), '@') != 3 || HasControlCharacters(argument)) return std::nullopt;
+    std::vector<std::string> fields;
+    std::string_view rest = argument.substr(3);
+    for (std::size_t at; (at = rest.find('@')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
+        fields.emplace_back(rest.substr(0, at));
+    }
+    fields.emplace_back(rest);
+    HailFields split{fields[0], fields[1], fields[2], fields[3]};
+    if (split.Address.empty() || !BeginsWithDigit(split.ReceivePort) || !BeginsWithDigit(split.TransmitPort) ||
+        !BeginsWithDigit(split.FilePort)) {
+        return std::nullopt;
+    }
+    return split;
+}
+
+void StoreHailFields(const std::optional<HailFields>& fields) {
+    if (!fields) {
+        HailArgValid = 0;
+        return;
+    }
+    HailArgAddress.Set(fields->Address);
+    HailArgReceivePort.Set(fields->ReceivePort);
+    HailArgTransmitPort.Set(fields->TransmitPort);
+    HailArgFilePort.Set(fields->FilePort);
+    HailArgValid = 1;
+}
+
+void ParseHailArgument(std::string_view argument) { StoreHailFields(SplitHailArgument(argument)); }
+
+}  // namespace chat

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The hail argument: address, receiving port, transmitting port and file port
+// joined by "@", as "10.0.0.2@6667@6668@21". A copy started to answer a hail
+// gets it as "-HN" followed by that text.
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shared/shared_text.h"
+
+namespace chat {
+
+// The hail dialogs fill HailArgument before they start a copy with it. Parsing
+// a "-HN" argument overwrites it with the address field (HailArgAddress is the
+// same buffer) and fills the three port texts.
+inline SharedText HailArgument{260};
+inline SharedText& HailArgAddress = HailArgument;
+inline SharedText HailArgReceivePort{260};
+inline SharedText HailArgTransmitPort{260};
+inline SharedText HailArgFilePort{260};
+// 1 when the fields hold a complete hail argument from this run's "-HN"; the
+// connection to the hailer is only tried then, so that a damaged argument
+// never replaces the stored partner address and ports with empty values.
+inline std::atomic<int> HailArgValid{0};
+
+struct HailFields {
+    std::string Address;
+    std::string ReceivePort;
+    std::string TransmitPort;
+    std::string FilePort;
+
+    bool operator==(const HailFields&) const = default;
+};
+
+// Texts with characters below 32 or DEL are refused as hail arguments.
+bool HasControlCharacters(std::string_view text);
+
+// Splits a whole "-HN" argument (still beginning with "-HN"). nullopt when it
+// is to be ignored: empty, over 259 characters, not exactly three "@", a
+// control character, an empty address, or a port field that does not begin
+// with a digit (it would convert to port 0).
+std::optional<HailFields> SplitHailArgument(std::string_view argument);
+
+// Stores a split argument in the shared fields and sets HailArgValid; an
+// argument that is ignored leaves the fields as they were and clears it.
+void StoreHailFields(const std::optional<HailFields>& fields);
+// SplitHailArgument, then StoreHailFields.
+void ParseHailArgument(std::string_view argument);
+
+}  // namespace chat

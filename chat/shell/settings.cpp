@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// The settings store: the record "Settings" in the profile application
+// "Quillet", as the block "WINPOS" and sixteen strings.
+//
+// Passwords: "MPW", "MPW2" and "PPASSWORD" hold no password in plain text.
+// A password is stored sealed (password_store.h) under its key with ".sealed"
+// appended, as a byte array; the plain key then is removed. An empty password
+// is stored as an empty plain value, which gives nothing away and keeps the
+// sixteen string keys. A non-empty plain value (left by an earlier version)
+// is used when found and is sealed by the next save.
+
+#include "chat/shell/settings.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "chat/shell/password_store.h"
+#include "chat/shell/settings_block.h"
+#include "platform/profile/profile_file.h"
+
+namespace chat {
+namespace {
+
+constexpr const char* App = "Quillet";
+constexpr const char* BlockKey = "WINPOS";
+
+struct StringSetting {
+    const char* key;
+    SharedText SettingsRecord::*field;
+    bool password;
+};
+
+constexpr StringSetting LoadOrder[] = {
+    {"MAILSERVER", &SettingsRecord::PopServer, false},
+    {"USERNAME", &SettingsRecord::PopAddress, false},
+    {"NICKNAME", &SettingsRecord::Nickname, false},
+    {"MPW", &SettingsRecord::PopPassword, true},
+    {"MAILSERVER2", &SettingsRecord::SmtpServer, false},
+    {"USERNAME2", &SettingsRecord::SmtpAddress, false},
+    {"RTNAME", &SettingsRecord::ReplyToName, false},
+    {"RTEMA", &SettingsRecord::ReplyToAddress, false},
+    {"MPW2", &SettingsRecord::SmtpPassword, true},
+    {"DEFDLDIR", &SettingsRecord::DownloadDir, false},
+    {"DEFULDIR", &SettingsRecord::UploadDir, false},
+    {"ENTRY1FONT", &SettingsRecord::LocalFont, false},
+    {"ENTRY2FONT", &SettingsRecord::RemoteFont, false},
+    {"PEXEFILE", &SettingsRecord::PgpProgram, false},
+    {"PPASSWORD", &SettingsRecord::PgpPassPhrase, true},
+    {"PUSERID", &SettingsRecord::PgpUserId, false},
+};
+
+constexpr StringSetting SaveOrder[] = {
+    {"MAILSERVER", &SettingsRecord::PopServer, false},
+    {"USERNAME", &SettingsRecord::PopAddress, false},
+    {"NICKNAME", &SettingsRecord::Nickname, false},
+    {"MPW", &SettingsRecord::PopPassword, true},
+    {"MAILSERVER2", &SettingsRecord::SmtpServer, false},
+    {"USERNAME2", &SettingsRecord::SmtpAddress, false},
+    {"MPW2", &SettingsRecord::SmtpPassword, true},
+    {"RTNAME", &SettingsRecord::ReplyToName, false},
+    {"RTEMA", &SettingsRecord::ReplyToAddress, false},
+    {"DEFDLDIR", &SettingsRecord::DownloadDir, false},
+    {"DEFULDIR", &SettingsRecord::UploadDir, false},
+    {"ENTRY1FONT", &SettingsRecord::LocalFont, false},
+    {"ENTRY2FONT", &SettingsRecord::RemoteFont, false},
+    {"PEXEFILE", &SettingsRecord::PgpProgram, false},
+    {"PPASSWORD", &SettingsRecord::PgpPassPhrase, true},
+    {"PUSERID", &SettingsRecord::PgpUserId, false},
+};
+
+// Gives ProfileFileName its initial value. ProfileFileName, an inline
+// variable defined before this one, is constructed first.
+[[maybe_unused]] const bool ProfileFileNameReady = [] {
+    ProfileFileName.Set(DefaultProfileFileName);
+    return true;
+}();
+
+std::string SealedKey(const char* key) { return std::string(key) + ".sealed"; }
+
+// The open profile; the mutex also keeps one load or save at a time.
+struct Store {
+    std::mutex mutex;
+    std::unique_ptr<profile::ProfileFile> profile;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+// Called with the store's mutex held.
+profile::ProfileFile* OpenedProfile(Store& store) {
+    if (!store.profile) store.profile = profile::ProfileFile::Open(ProfileFileName.Get());
+    return store.profile.get();
+}
+
+void ApplyDefaults(std::int32_t startPhrasesAtStartup) {
+    ApplyBlockDefaults(Settings, startPhrasesAtStartup);
+    for (const StringSetting& setting : LoadOrder) (Settings.*setting.field).Set("");
+}
+
+// A C string of at most bufferSize - 1 characters.
+std::string AsBufferText(std::string text, std::size_t bufferSize) {
+    text = text.substr(0, text.find('\0'));
+    if (text.size() >= bufferSize) text.resize(bufferSize - 1);
+    return text;
+}
+
+std::string ReadPassword(const profile::IniDocument& contents, const char* key, std::size_t bufferSize,
+                         bool& unreadable) {
+    std::string plain = contents.String(App, key, "", bufferSize);
+    if (!plain.empty()) return plain;
+    const std::optional<std::string> sealed = contents.Data(App, SealedKey(key));
+    if (!sealed) return {};
+    const std::optional<std::string> password = UnsealPassword(*sealed);
+    if (!password) {
+        unreadable = true;
+        return {};
+    }
+    return AsBufferText(*password, bufferSize);
+}
+
+// One change of the profile, in the order of the save.
+struct Change {
+    enum Kind { Text, Bytes, Remove } kind;
+    std::string key;
+    std::string value;
+};
+
+}  // namespace
+
+void LoadSettings() {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    const profile::ProfileFile* file = OpenedProfile(store);
+    if (file == nullptr) {
+        ApplyDefaults(1);
+        return;
+    }
+    const profile::IniDocument contents = file->Read();
+    const std::optional<std::string> block = contents.Data(App, BlockKey);
+    if (!block || block->size() != SettingsBlockSize) {
+        ApplyDefaults(0);
+        return;
+    }
+    SettingsBlock bytes{};
+    std::copy(block->begin(), block->end(), bytes.begin());
+    DecodeSettingsBlock(bytes, Settings);
+
+    bool unreadable = false;
+    for (const StringSetting& setting : LoadOrder) {
+        SharedText& text = Settings.*setting.field;
+        text.Set(setting.password ? ReadPassword(contents, setting.key, text.Capacity(), unreadable)
+                                  : contents.String(App, setting.key, "", text.Capacity()));
+    }
+    if (unreadable) ReportPasswordProblem(PasswordProblem::CannotDecrypt);
+}
+
+void SaveSettings() {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    profile::ProfileFile* file = OpenedProfile(store);
+    if (file == nullptr) return;  // kept in memory; the next save tries again
+
+    const SettingsBlock block = EncodeSettingsBlock(Settings);
+    const profile::IniDocument stored = file->Read();
+    bool cannotProtect = false;
+    std::vector<Change> changes;
+    changes.push_back({Change::Bytes, BlockKey, std::string(block.begin(), block.end())});
+    for (const StringSetting& setting : SaveOrder) {
+        const std::string value = (Settings.*setting.field).Get();
+        if (!setting.password) {
+            changes.push_back({Change::Text, setting.key, value});
+            continue;
+        }
+        const std::string sealedKey = SealedKey(setting.key);
+        if (value.empty()) {
+            changes.push_back({Change::Text, setting.key, ""});
+            changes.push_back({Change::Remove, sealedKey, ""});
+            continue;
+        }
+        // An unchanged password keeps its sealed form, so that a save without
+        // changes leaves the file as it is.
+        const std::optional<std::string> current = stored.Data(App, sealedKey);
+        std::optional<std::string> sealed;
+        if (current && UnsealPassword(*current) == value) sealed = current;
+        else sealed = SealPassword(value);
+        if (!sealed) {
+            cannotProtect = true;  // never stored in plain text: what is stored stays as it is
+            continue;
+        }
+        changes.push_back({Change::Bytes, sealedKey, *sealed});
+        changes.push_back({Change::Remove, setting.key, ""});
+    }
+
+    file->Update([&](profile::IniDocument& document) {
+        for (const Change& change : changes) {
+            switch (change.kind) {
+            case Change::Text: document.SetString(App, change.key, change.value); break;
+            case Change::Bytes: document.SetData(App, change.key, change.value); break;
+            case Change::Remove: document.Remove(App, change.key); break;
+            }
+        }
+    });
+    if (cannotProtect) ReportPasswordProblem(PasswordProblem::CannotProtect);
+}
+
+void CloseSettingsProfile() {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    store.profile.reset();
+}
+
+}  // namespace chat

@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: MIT
+#include "chat/shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "chat/shell/password_store.h"
+#include "chat/shell/settings_block.h"
+#include "platform/profile/profile_file.h"
+#include "settings_test_support.h"
+
+namespace chat {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPasswordNoticeHandler([this](const std::string& message) { notices_.push_back(message); });
+    }
+
+    // The profile as another program would write it.
+    std::unique_ptr<profile::ProfileFile> OpenProfile() const {
+        return profile::ProfileFile::Open(folder_.Profile().string());
+    }
+    static std::string Block(std::size_t size) {
+        std::string block(size, '\0');
+        block[16] = static_cast<char>(0x0b);  // ReceivePort 6667 + ... = 0x1a0b
+        block[17] = static_cast<char>(0x1a);
+        return block;
+    }
+    // The "key=" names of the lines of the profile, in file order.
+    std::vector<std::string> KeysInFile() const {
+        std::istringstream lines(SettingsFolder::FileText(folder_.Profile()));
+        std::vector<std::string> keys;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
+        }
+        return keys;
+    }
+
+    SettingsFolder folder_;
+    std::vector<std::string> notices_;
+};
+
+TEST_F(SettingsStoreTest, ANewProfileGivesTheDefaultsAndTheSaveWritesTheWholeRecordInSaveOrder) {
+    Settings.Nickname.Set("left over");
+    Settings.StartPhrasesAtStartup = 1;
+    LoadSettings();
+    EXPECT_TRUE(fs::exists(folder_.Profile()));
+    EXPECT_EQ(Settings.StartPhrasesAtStartup, 0);
+    EXPECT_EQ(Settings.HailListenLevel, 3);
+    EXPECT_EQ(Settings.ReceivePort, 6667);
+    EXPECT_EQ(Settings.TransmitPort, 6667);
+    EXPECT_EQ(Settings.FilePort, 21);
+    EXPECT_EQ(Settings.DirectHailPort, 8893);
+    EXPECT_EQ(Settings.MonitorIntervalSeconds, 10);
+    EXPECT_EQ(Settings.UnhideWhenHailed, -1);
+    EXPECT_EQ(Settings.Nickname.Get(), "");
+
+    SaveSettings();
+    EXPECT_EQ(OpenProfile()->QuerySize("Quillet", "WINPOS"), 240u);
+    const std::vector<std::string> saveOrder = {
+        "WINPOS", "MAILSERVER", "USERNAME", "NICKNAME", "MPW",      "MAILSERVER2", "USERNAME2", "MPW2",     "RTNAME",
+        "RTEMA",  "DEFDLDIR",   "DEFULDIR", "ENTRY1FONT", "ENTRY2FONT", "PEXEFILE", "PPASSWORD", "PUSERID"};
+    EXPECT_EQ(KeysInFile(), saveOrder);
+    EXPECT_FALSE(fs::exists(folder_.KeyFile()));  // no password, no key
+}
+
+TEST_F(SettingsStoreTest, TheRecordRoundTripsThroughTheProfileWithTheBlockByteForByte) {
+    LoadSettings();
+    for (std::size_t n = 0; n < SettingsBlockWords; ++n) {
+        SettingsBlockWord(Settings, n) = static_cast<std::int32_t>(n * 1000003) * (n % 3 == 0 ? -1 : 1);
+    }
+    Settings.PopServer.Set("pop.example.org");
+    Settings.PopAddress.Set("ann@example.org");
+    Settings.PopPassword.Set("pop secret");
+    Settings.SmtpServer.Set("smtp.example.org");
+    Settings.SmtpAddress.Set("ann@example.org, \"Ann\"");
+    Settings.SmtpPassword.Set("smtp;secret=");
+    Settings.Nickname.Set("@nn");
+    Settings.ReplyToName.Set("Ann \xc9lise");
+    Settings.ReplyToAddress.Set("reply@example.org");
+    Settings.DownloadDir.Set("/home/ann/Down loads");
+    Settings.UploadDir.Set("/home/ann/up");
+    Settings.LocalFont.Set("10.Helv Bold");
+    Settings.RemoteFont.Set("8.Tms Rmn");
+    Settings.PgpProgram.Set("/usr/bin/pgp");
+    Settings.PgpPassPhrase.Set("pass phrase");
+    Settings.PgpUserId.Set("Ann <ann@example.org>");
+    SaveSettings();
+
+    SettingsBlock expected{};
+    for (std::size_t n = 0; n < SettingsBlockWords; ++n) {
+        const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(n * 1000003) * (n % 3 == 0 ? -1 : 1));
+        for (std::size_t b = 0; b < 4; ++b) expected[4 * n + b] = static_cast<std::uint8_t>(value >> (8 * b));
+    }
+    EXPECT_EQ(OpenProfile()->QueryData("Quillet", "WINPOS"), std::string(expected.begin(), expected.end()));
+
+    ApplyBlockDefaults(Settings, 0);
+    Settings.Nickname.Set("changed");
+    Settings.PgpPassPhrase.Set("changed");
+    CloseSettingsProfile();
+    LoadSettings();
+    EXPECT_EQ(EncodeSettingsBlock(Settings), expected);
+    EXPECT_EQ(Settings.PopServer.Get(), "pop.example.org");
+    EXPECT_EQ(Settings.PopPassword.Get(), "pop secret");
+    EXPECT_EQ(Settings.SmtpAddress.Get(), "ann@example.org, \"Ann\"");
+    EXPECT_EQ(Settings.SmtpPassword.Get(), "smtp;secret=");
+    EXPECT_EQ(Settings.Nickname.Get(), "@nn");
+    EXPECT_EQ(Settings.ReplyToName.Get(), "Ann \xc9lise");
+    EXPECT_EQ(Settings.DownloadDir.Get(), "/home/ann/Down loads");
+    EXPECT_EQ(Settings.LocalFont.Get(), "10.Helv Bold");
+    EXPECT_EQ(Settings.RemoteFont.Get(), "8.Tms Rmn");
+    EXPECT_EQ(Settings.PgpPassPhrase.Get(), "pass phrase");
+    EXPECT_EQ(Settings.PgpUserId.Get(), "Ann <ann@example.org>");
+    EXPECT_TRUE(notices_.empty());
+
+    const std::string text = SettingsFolder::FileText(folder_.Profile());
+    for (const char* secret : {"pop secret", "smtp;secret", "pass phrase"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(SettingsStoreTest, ABlockOfAnotherSizeGivesAllDefaultsAndIgnoresTheStrings) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{200}, std::size_t{239}, std::size_t{241}}) {
+        {
+            const auto profile = OpenProfile();
+            profile->WriteData("Quillet", "WINPOS", Block(size));
+            profile->WriteString("Quillet", "NICKNAME", "stored nick");
+            profile->WriteString("Quillet", "MPW", "stored password");
+        }
+        Settings.ReceivePort = 1;
+        Settings.Nickname.Set("in memory");
+        Settings.PopPassword.Set("in memory");
+        CloseSettingsProfile();
+        LoadSettings();
+        EXPECT_EQ(Settings.ReceivePort, 6667) << size;
+        EXPECT_EQ(Settings.StartPhrasesAtStartup, 0) << size;
+        EXPECT_EQ(Settings.Nickname.Get(), "") << size;
+        EXPECT_EQ(Settings.PopPassword.Get(), "") << size;
+    }
+}
+
+TEST_F(SettingsStoreTest, AMissingBlockGivesTheDefaultsToo) {
+    OpenProfile()->WriteString("Quillet", "NICKNAME", "stored nick");
+    LoadSettings();
+    EXPECT_EQ(Settings.Nickname.Get(), "");
+    EXPECT_EQ(Settings.HailListenLevel, 3);
+    EXPECT_EQ(Settings.StartPhrasesAtStartup, 0);
+}
+
+TEST_F(SettingsStoreTest, StringsAreCutToTheirBuffers) {
+    {
+        const auto profile = OpenProfile();
+        profile->WriteData("Quillet", "WINPOS", Block(240));
+        profile->WriteString("Quillet", "ENTRY1FONT", std::string(100, 'F'));
+        profile->WriteString("Quillet", "ENTRY2FONT", std::string(95, 'G'));
+        profile->WriteString("Quillet", "NICKNAME", std::string(300, 'n'));
+        profile->WriteData("Quillet", "RTNAME", std::string("Ann\0hidden", 10));
+    }
+    LoadSettings();
+    EXPECT_EQ(Settings.LocalFont.Get(), std::string(95, 'F'));
+    EXPECT_EQ(Settings.RemoteFont.Get(), std::string(95, 'G'));
+    EXPECT_EQ(Settings.Nickname.Get(), std::string(259, 'n'));
+    EXPECT_EQ(Settings.ReplyToName.Get(), "Ann");
+    EXPECT_EQ(Settings.ReceivePort, 0x1a0b);
+}
+
+TEST_F(SettingsStoreTest, APlainPasswordIsUsedAndIsGoneFromTheFileAfterTheNextSave) {
+    {
+        const auto profile = OpenProfile();
+        profile->WriteData("Quillet", "WINPOS", Block(240));
+        profile->WriteString("Quillet", "MPW", "hunter2-pop");
+        profile->WriteString("Quillet", "MPW2", "hunter2-smtp");
+        profile->WriteString("Quillet", "PPASSWORD", "hunter2-pgp");
+    }
+    LoadSettings();
+    EXPECT_EQ(Settings.PopPassword.Get(), "hunter2-pop");
+    EXPECT_EQ(Settings.SmtpPassword.Get(), "hunter2-smtp");
+    EXPECT_EQ(Settings.PgpPassPhrase.Get(), "hunter2-pgp");
+
+    SaveSettings();
+    const std::string text = SettingsFolder::FileText(folder_.Profile());
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    const std::vector<std::string> keys = KeysInFile();
+    for (const char* key : {"MPW", "MPW2", "PPASSWORD"}) {
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << key;
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), std::string(key) + ".sealed"), 1) << key;
+    }
+
+    struct stat info {};
+    ASSERT_EQ(::stat(folder_.KeyFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+    ASSERT_EQ(::stat(folder_.KeyFile().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    Settings.PopPassword.Set("");
+    CloseSettingsProfile();
+    LoadSettings();
+    EXPECT_EQ(Settings.PopPassword.Get(), "hunter2-pop");
+    EXPECT_EQ(Settings.PgpPassPhrase.Get(), "hunter2-pgp");
+
+    // Saving again without a change leaves the file exactly as it was.
+    SaveSettings();
+    EXPECT_EQ(SettingsFolder::FileText(folder_.Profile()), text);
+}
+
+TEST_F(SettingsStoreTest, AnEmptiedPasswordLeavesNoSealedValueBehind) {
+    LoadSettings();
+    Settings.SmtpPassword.Set("smtp secret");
+    SaveSettings();
+    Settings.SmtpPassword.Set("");
+    SaveSettings();
+    const auto profile = OpenProfile();
+    EXPECT_FALSE(profile->QueryData("Quillet", "MPW2.sealed").has_value());
+    EXPECT_EQ(profile->QueryData("Quillet", "MPW2"), "");
+}
+
+TEST_F(SettingsStoreTest, ALostKeyGivesEmptyPasswordsAndOneMessage) {
+    LoadSettings();
+    Settings.PopPassword.Set("pop secret");
+    Settings.PgpPassPhrase.Set("pgp secret");
+    Settings.Nickname.Set("Ann");
+    SaveSettings();
+    fs::remove(folder_.KeyFile());
+
+    for (int load = 0; load < 3; ++load) {
+        Settings.PopPassword.Set("in memory");
+        LoadSettings();
+        EXPECT_EQ(Settings.PopPassword.Get(), "");
+        EXPECT_EQ(Settings.PgpPassPhrase.Get(), "");
+        EXPECT_EQ(Settings.Nickname.Get(), "Ann");
+    }
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find(folder_.KeyFile().string()), std::string::npos) << notices_[0];
+    EXPECT_FALSE(fs::exists(folder_.KeyFile()));  // reading never makes a new key
+}
+
+TEST_F(SettingsStoreTest, AKeyThatDoesNotMatchGivesEmptyPasswordsToo) {
+    LoadSettings();
+    Settings.SmtpPassword.Set("smtp secret");
+    SaveSettings();
+    fs::remove(folder_.KeyFile());
+    ASSERT_TRUE(SealPassword("makes a new key").has_value());
+    LoadSettings();
+    EXPECT_EQ(Settings.SmtpPassword.Get(), "");
+    EXPECT_EQ(notices_.size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, APasswordThatCannotBeProtectedIsNotWrittenAtAll) {
+    LoadSettings();
+    std::ofstream(folder_.Root() / "config") << "a file where the key folder should be";
+    Settings.PopPassword.Set("hunter2-pop");
+    Settings.Nickname.Set("Ann");
+    SaveSettings();
+    SaveSettings();
+    const auto profile = OpenProfile();
+    EXPECT_EQ(SettingsFolder::FileText(folder_.Profile()).find("hunter2"), std::string::npos);
+    EXPECT_EQ(profile->QueryString("Quillet", "NICKNAME", "", 260), "Ann");
+    ASSERT_EQ(notices_.size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, AProfileThatCannotBeOpenedIsRetriedAtSaveAndElseKeptInMemory) {
+    const fs::path folder = folder_.Root() / "later";
+    ProfileFileName.Set((folder / "VANTREL.INI").string());
+    LoadSettings();
+    EXPECT_EQ(Settings.StartPhrasesAtStartup, 1);
+    EXPECT_EQ(Settings.ReceivePort, 6667);
+
+    Settings.Nickname.Set("Ann");
+    SaveSettings();  // still no folder: nothing is written anywhere
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Root()), fs::directory_iterator()), 0);
+    EXPECT_EQ(Settings.Nickname.Get(), "Ann");
+
+    fs::create_directory(folder);
+    SaveSettings();
+    const auto profile = profile::ProfileFile::Open((folder / "VANTREL.INI").string());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->QueryString("Quillet", "NICKNAME", "", 260), "Ann");
+    EXPECT_EQ(profile->QuerySize("Quillet", "WINPOS"), 240u);
+}
+
+TEST_F(SettingsStoreTest, LoadAndSaveFromTwoThreadsAtOnce) {
+    LoadSettings();
+    Settings.PopPassword.Set("pop secret");
+    SaveSettings();
+    std::thread monitor([] {
+        for (int n = 0; n < 20; ++n) LoadSettings();
+    });
+    for (int n = 0; n < 20; ++n) {
+        Settings.MonitorIntervalSeconds = 10 + n;
+        SaveSettings();
+    }
+    monitor.join();
+    LoadSettings();
+    EXPECT_EQ(Settings.MonitorIntervalSeconds, 29);
+    EXPECT_EQ(Settings.PopPassword.Get(), "pop secret");
+}
+
+}  // namespace
+}  // namespace chat
