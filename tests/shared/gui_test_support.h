@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Window tests: the window layer on the offscreen platform, started once per
+// test program on the thread that runs the tests (the GUI thread).
+
+#include <QApplication>
+#include <QVariant>
+#include <QWidget>
+
+#include <string>
+
+#include "platform/window/window.h"
+
+inline win::ControlTemplate MakeControl(int id, win::ControlKind kind, int x, int y, int cx, int cy,
+                                       std::string text = {}, std::uint32_t style = win::None) {
+    win::ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    c.text = std::move(text);
+    c.style = style;
+    return c;
+}
+
+inline void EnsureWindowLayer() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    static int argc = 1;
+    static char name[] = "shared_dialogs_test";
+    static char* argv[] = {name, nullptr};
+    win::Initialize(argc, argv);
+}
+
+// Lets queued GUI work (posted messages, resize events) run.
+inline void ProcessPendingEvents() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// The widget behind a window handle. The window layer tags each of its widgets
+// with its handle in the property "win.hwnd"; tests use it only to give a
+// control a constraint the layer has no call for (a minimum size).
+inline QWidget* WidgetOf(win::Hwnd h) {
+    for (QWidget* w : QApplication::allWidgets()) {
+        const QVariant v = w->property("win.hwnd");
+        if (v.isValid() && v.value<quint32>() == h) return w;
+    }
+    return nullptr;
+}
