@@ -229,6 +229,27 @@ void ConnectAnimation(SocketPtr socket, std::shared_ptr<Event> done) {
 
 enum class ConnectKind { ByName, ByAddress, FromHail };
 
+// A plain decimal conversion: the leading digits, 0 when there are none.
+int LeadingNumber(const std::string& text) {
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 99999) break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The hail-connect worker takes the hailer's address and ports. A damaged
+// hail argument leaves the stored ones alone; then there is nobody to call.
+bool TakeOverHailArgument() {
+    if (HailArgValid == 0) return false;
+    PartnerAddress.Set(HailArgAddress.Get());
+    Settings.ReceivePort = LeadingNumber(HailArgReceivePort.Get());
+    Settings.TransmitPort = LeadingNumber(HailArgTransmitPort.Get());
+    Settings.FilePort = LeadingNumber(HailArgFilePort.Get());
+    return true;
+}
+
 std::optional<net::Ipv4Address> PartnerIp(ConnectKind kind) {
     const std::string address = PartnerAddress.Get();
     if (kind == ConnectKind::ByName) return net::ResolveHost(address);
@@ -240,7 +261,7 @@ void ConnectWorker(ConnectKind kind) {
         if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) win::SendCommand(dialog, ListenButton);
     }
     Connecting = 1;
-    if (kind == ConnectKind::FromHail) TakeOverHailArgument();
+    const bool hailUsable = kind != ConnectKind::FromHail || TakeOverHailArgument();
 
     auto socket = std::make_shared<net::CancellableSocket>();
     auto done = std::make_shared<Event>();
@@ -266,7 +287,7 @@ void ConnectWorker(ConnectKind kind) {
     const int port = kind == ConnectKind::FromHail ? Settings.ReceivePort.load() : Settings.TransmitPort.load();
     const auto ip = PartnerIp(kind);
     socket->SetReuseAddress();
-    const bool connected = ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
+    const bool connected = hailUsable && ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
     if (!connected) {
         stopAnimation();
         StartConnectFailureNotice();

@@ -189,10 +189,7 @@ std::intptr_t MainWindowProc(win::Hwnd dialog, const win::Message& m) {
             MainCommand(dialog, static_cast<int>(m.p1));
             return 0;
         case win::Msg::Timer:
-            if (m.p1 == ElapsedTimerId) {
-                ElapsedTick();
-                ShowStatus(0);
-            }
+            if (m.p1 == ElapsedTimerId) PutStatus(ElapsedTick());
             return 0;
         case win::Msg::Close:
             Close();
@@ -241,8 +238,9 @@ void ShowTitle() {
     SetTitleBar(TitleText.Get());
 }
 
-void ShowStatus(int kind) {
-    const int color = BuildStatus(kind);
+void ShowStatus(int kind) { PutStatus(BuildStatus(kind)); }
+
+void PutStatus(int color) {
     const win::Hwnd dialog = MainDialog;
     if (dialog == win::NoWindow) return;
     const win::Hwnd line = win::Control(dialog, StatusLine);

@@ -26,6 +26,7 @@ win::Hwnd CreateMainWindow();
 // Texts of the main window that any thread may refresh.
 void ShowTitle();                        // BuildTitle into the frame's title bar
 void ShowStatus(int kind);               // BuildStatus into StatusLine with its colour
+void PutStatus(int colorIndex);          // StatusText as it stands into StatusLine
 void SetTitleBar(const std::string& text);  // a notice text in the title bar
 void SetListenButton(const std::string& text, int colorIndex);
 std::string ListenButtonText();
