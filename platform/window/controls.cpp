@@ -64,7 +64,7 @@ void SetText(const WindowPtr& rec, const std::string& text) {
 
 std::string GetText(const WindowPtr& rec) {
     const QWidget* w = rec->widget;
-    if (rec->kind != WindowKind::Control) return rec->kind == WindowKind::MessageBox ? rec->boxText : rec->rawText;
+    if (rec->kind != WindowKind::Control) return rec->rawText;  // title bar text
     switch (rec->controlKind) {
         case ControlKind::Entry:
             if (auto* e = qobject_cast<const QLineEdit*>(w)) return FromQt(e->text());
