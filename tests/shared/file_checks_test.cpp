@@ -73,7 +73,7 @@ TEST_F(FileChecksTest, PathLongerThanTheLimitIsNotLookedUp) {
     // A path to an existing folder padded with "./" components to an exact length.
     auto padded = [&](std::size_t length) {
         std::string path = At("folder");
-        while (path.size() + 2 < length) path += "/.";
+        while (path.size() + 2 <= length) path += "/.";
         if (path.size() < length) path += "/";
         return path;
     };
