@@ -14,6 +14,10 @@
 #include "platform/window/internal.h"
 
 namespace win {
+
+static_assert(KeyEscape == Qt::Key_Escape && KeyTab == Qt::Key_Tab && KeyBackspace == Qt::Key_Backspace &&
+              KeyReturn == Qt::Key_Return && KeyEnter == Qt::Key_Enter);
+
 namespace detail {
 namespace {
 

@@ -149,6 +149,11 @@ enum class Msg {
 
 enum class CommandSource { Menu = 1, Button = 2, Accelerator = 3, Other = 0 };
 
+// Key codes of Char messages (Qt::Key values) that programs test for; Enter
+// arrives as KeyReturn from the main keyboard and KeyEnter from the keypad.
+constexpr std::intptr_t KeyEscape = 0x01000000, KeyTab = 0x01000001, KeyBackspace = 0x01000003,
+                        KeyReturn = 0x01000004, KeyEnter = 0x01000005;
+
 enum class Notify {
     Clicked = 1,     // check box, radio button clicked
     Selected = 2,    // list box selection changed

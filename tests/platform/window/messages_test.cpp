@@ -220,7 +220,7 @@ TEST_F(MessagesTest, SubclassedControlsSeeKeysAndRightClicksFirst) {
     OpenFrame();
     win::SubclassControl(client, Text);
     rec.extra = [](win::Hwnd, const win::Message& m) -> std::intptr_t {
-        if (m.msg == win::Msg::Char && m.p2 == Qt::Key_Return) return 0;  // swallow Enter
+        if (m.msg == win::Msg::Char && m.p2 == win::KeyReturn) return 0;  // swallow Enter
         if (m.msg == win::Msg::ContextMenu) return 0;
         return 1;
     };
@@ -229,7 +229,7 @@ TEST_F(MessagesTest, SubclassedControlsSeeKeysAndRightClicksFirst) {
     const auto chars = rec.Of(win::Msg::Char);
     ASSERT_EQ(chars.size(), 5u);
     EXPECT_EQ(chars[2].p1, Text);
-    EXPECT_EQ(chars[2].p2, Qt::Key_Return);
+    EXPECT_EQ(chars[2].p2, win::KeyReturn);
 
     QWidget* field = win::detail::Find(win::Control(client, Text))->widget;
     QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
