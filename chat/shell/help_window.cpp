@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/process/process.h"
 #include "platform/window/window.h"
 
 namespace chat {
@@ -10,9 +11,16 @@ namespace {
 
 constexpr char HelpTitle[] = "Quillet for OS/2";
 
+// The help page lies beside the program's executable.
+std::string HelpPage() {
+    std::string exe = process::OwnExecutable();
+    const auto slash = exe.rfind('/');
+    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "vantrel.html";
+}
+
 }  // namespace
 
-void ShowHelp() { win::ShowHelpWindow(HelpTitle, "vantrel.html"); }
+void ShowHelp() { win::ShowHelpWindow(HelpTitle, HelpPage()); }
 void CloseHelpWindow() { win::CloseHelpWindow(); }
 
 }  // namespace chat

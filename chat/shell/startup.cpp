@@ -9,11 +9,13 @@
 #include "chat/shell/program_copies.h"
 #include "chat/shell/settings.h"
 
-#ifdef VANTREL_HAVE_WINDOW_LAYER
+#include <cstdio>
+
+#include "chat/resources/resources.h"
+#include "chat/shell/main_window.h"
+#include "chat/shell/password_store.h"
 #include "platform/window/window.h"
-#else
-#include <QApplication>
-#endif
+#include "shared/message_boxes.h"
 
 namespace chat {
 namespace {
@@ -33,13 +35,7 @@ bool WindowSystemAvailable() {
 // of argc and argv.
 bool InitializeWindowSystem(int& argc, char** argv) {
     if (!WindowSystemAvailable()) return false;
-#ifdef VANTREL_HAVE_WINDOW_LAYER
     win::Initialize(argc, argv);
-#else
-    // Until the window layer is linked: the application object it would make.
-    // It lives until the process ends.
-    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
-#endif
     return true;
 }
 
@@ -52,13 +48,20 @@ int RunProgram(int argc, char** argv) {
     if (commandLine.exitIfRunning) ExitIfRunning();
     ApplyCommandLine(commandLine);
 
-    // The main window takes over here: CreateMainWindow (whose initialisation
-    // loads the settings and carries out the start-up options), the message
-    // loop, and its destruction, which saves the settings. Until it exists,
-    // the program loads and saves the settings and ends.
-    LoadSettings();
-    SaveSettings();
-    return 0;
+    SetPasswordNoticeHandler([](const std::string& message) {
+        WarningBox(win::Desktop, "Attention!", message);
+    });
+    RegisterChatResources();
+    // The main window's initialisation loads the settings and carries out the
+    // start-up options; its destruction saves them.
+    const win::Hwnd frame = CreateMainWindow();
+    if (frame == win::NoWindow) return 1;
+    const int code = win::RunMessageLoop();
+    win::DestroyWindow(frame);
+    // Workers still running end with the process: leave without running the
+    // destructors of the state they may still be using.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace chat
