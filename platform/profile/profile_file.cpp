@@ -3,9 +3,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace profile {
 namespace {
@@ -14,7 +21,7 @@ namespace {
 // rewritten), which keeps a damaged or foreign file from being clobbered.
 constexpr qint64 MaxProfileSize = 16 * 1024 * 1024;
 // How long a change waits for another copy to finish its own.
-constexpr int LockWaitMs = 10000;
+constexpr std::chrono::seconds LockWait{10};
 
 QString QtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -41,23 +48,64 @@ bool SaveBytes(const QString& path, const QByteArray& data) {
     return file.commit();
 }
 
-// Threads of this process take turns before they take the file lock.
+// Threads of this process take turns before they lock the file.
 std::mutex& ChangeMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
+// An exclusive lock (flock) on the profile file that the path names now,
+// created empty when missing. The file is replaced by every save, so a lock
+// won on a file that has been replaced meanwhile is given up and tried again.
+// The lock ends with the process, so a copy that crashes leaves none behind.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) {
+        const auto deadline = std::chrono::steady_clock::now() + LockWait;
+        auto pause = std::chrono::milliseconds(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0) return;
+            bool locked = false;
+            while (!(locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0) && (errno == EWOULDBLOCK || errno == EINTR) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, std::chrono::milliseconds(20));
+            }
+            struct stat held {};
+            struct stat named {};
+            if (locked && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                fd_ = fd;
+                return;
+            }
+            ::close(fd);
+            if (!locked) return;
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // Runs fn(current bytes) under the lock; fn returns the bytes to save, or
 // nullopt when nothing needs saving.
-bool Change(const QString& path, const std::function<std::optional<QByteArray>(const QByteArray&)>& fn) {
+bool Change(const std::string& path, const std::function<std::optional<QByteArray>(const QByteArray&)>& fn) {
     std::lock_guard threadLock(ChangeMutex());
-    QLockFile fileLock(path + QStringLiteral(".lock"));
-    if (!fileLock.tryLock(LockWaitMs)) return false;
-    const std::optional<QByteArray> current = ReadBytes(path);
+    const FileLock fileLock(path);
+    if (!fileLock.Held()) return false;
+    const QString qtPath = QtPath(path);
+    const std::optional<QByteArray> current = ReadBytes(qtPath);
     if (!current) return false;
     const std::optional<QByteArray> next = fn(*current);
     if (!next) return true;
-    return SaveBytes(path, *next);
+    return SaveBytes(qtPath, *next);
 }
 
 }  // namespace
@@ -65,19 +113,15 @@ bool Change(const QString& path, const std::function<std::optional<QByteArray>(c
 std::unique_ptr<ProfileFile> ProfileFile::Open(const std::string& name) {
     if (name.empty()) return nullptr;
     const QString path = QFileInfo(QtPath(name)).absoluteFilePath();
-    std::unique_ptr<ProfileFile> file(new ProfileFile(QFile::encodeName(path).toStdString()));
-
-    const QFileInfo info(path);
-    if (info.exists()) {
-        if (!info.isFile() || !ReadBytes(path)) return nullptr;
-        return file;
+    const std::string encoded = QFile::encodeName(path).toStdString();
+    if (!QFileInfo::exists(path)) {
+        // An empty file is a whole profile, so it may simply be created.
+        const int fd = ::open(encoded.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return nullptr;
+        ::close(fd);
     }
-    const bool created = Change(path, [&](const QByteArray&) -> std::optional<QByteArray> {
-        if (QFileInfo::exists(path)) return std::nullopt;  // another copy was quicker
-        return QByteArray();
-    });
-    if (!created || !QFileInfo(path).isFile()) return nullptr;
-    return file;
+    if (!QFileInfo(path).isFile() || !ReadBytes(path)) return nullptr;
+    return std::unique_ptr<ProfileFile>(new ProfileFile(encoded));
 }
 
 IniDocument ProfileFile::Read() const {
@@ -86,7 +130,7 @@ IniDocument ProfileFile::Read() const {
 }
 
 bool ProfileFile::Update(const std::function<void(IniDocument&)>& change) {
-    return Change(QtPath(path_), [&](const QByteArray& current) -> std::optional<QByteArray> {
+    return Change(path_, [&](const QByteArray& current) -> std::optional<QByteArray> {
         IniDocument document = IniDocument::Parse(current);
         change(document);
         QByteArray next = document.Serialize();

@@ -4,8 +4,8 @@
 // one INI file per profile (see ini_document.h for the form).
 //
 // Several copies of a program may use the same profile at once. Every change
-// takes the file's lock ("<file>.lock", the lock QSettings uses too), reads
-// the file as it is now, applies the change and replaces the file atomically,
+// locks the file (flock), reads it as it is now, applies the change and
+// replaces the file atomically (QSaveFile: a new file renamed over the old),
 // so no copy loses another's write and no reader ever sees half a file.
 // Reads need no lock. Any thread may use a ProfileFile.
 

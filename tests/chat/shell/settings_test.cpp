@@ -28,9 +28,9 @@ protected:
         return profile::ProfileFile::Open(folder_.Profile().string());
     }
     static std::string Block(std::size_t size) {
+        // ReceivePort (offset 16) is 0x1a0b where the block reaches it.
         std::string block(size, '\0');
-        block[16] = static_cast<char>(0x0b);  // ReceivePort 6667 + ... = 0x1a0b
-        block[17] = static_cast<char>(0x1a);
+        if (size >= 20) block.replace(16, 2, "\x0b\x1a");
         return block;
     }
     // The "key=" names of the lines of the profile, in file order.
@@ -299,9 +299,13 @@ TEST_F(SettingsStoreTest, LoadAndSaveFromTwoThreadsAtOnce) {
         SaveSettings();
     }
     monitor.join();
+    // A load between a change and its save puts the stored value back, so the
+    // last save may have written any of the values; the record stays whole.
     LoadSettings();
-    EXPECT_EQ(Settings.MonitorIntervalSeconds, 29);
+    EXPECT_GE(Settings.MonitorIntervalSeconds, 10);
+    EXPECT_LE(Settings.MonitorIntervalSeconds, 29);
     EXPECT_EQ(Settings.PopPassword.Get(), "pop secret");
+    EXPECT_EQ(Settings.DirectHailPort, 8893);
 }
 
 }  // namespace

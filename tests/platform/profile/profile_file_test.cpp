@@ -68,6 +68,15 @@ TEST_F(ProfileFileTest, ValuesAreWrittenReadAndDeleted) {
     EXPECT_FALSE(profile->WriteString("Quillet", "a/b", "x"));
 }
 
+TEST_F(ProfileFileTest, ASaveKeepsTheFilesPermissions) {
+    const auto profile = ProfileFile::Open(PathOf("private.ini"));
+    ASSERT_TRUE(profile);
+    fs::permissions(profile->Path(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(profile->WriteString("Quillet", "NICKNAME", "Ann"));
+    EXPECT_EQ(fs::status(profile->Path()).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ProfileFileTest, AFileTooLargeToBeAProfileIsNeitherReadNorOverwritten) {
     const std::string path = PathOf("huge.ini");
     {
@@ -142,7 +151,8 @@ TEST_F(ProfileFileTest, TwoProcessesWritingAtOnceLoseNoWriteAndLeaveNoHalfFile) 
     EXPECT_TRUE(last == std::string("one\0", 4) + std::to_string(Count - 1) ||
                 last == std::string("two\0", 4) + std::to_string(Count - 1))
         << last;
-    EXPECT_FALSE(fs::exists(path + ".lock"));
+    // Nothing but the profile is left in its folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
