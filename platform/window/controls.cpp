@@ -200,10 +200,7 @@ void SetTextLimit(Hwnd dialog, int id, int limit) {
         const WindowPtr c = ControlRecord(dialog, id);
         if (!c) return;
         if (auto* e = qobject_cast<QLineEdit*>(c->widget.data())) e->setMaxLength(limit > 0 ? limit : DefaultEntryLimit);
-        if (auto* m = dynamic_cast<MleWidget*>(c->widget.data())) {
-            m->limit = std::max(0, limit);
-            c->mleLimit = m->limit;
-        }
+        if (auto* m = dynamic_cast<MleWidget*>(c->widget.data())) m->limit = std::max(0, limit);
     });
 }
 

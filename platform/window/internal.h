@@ -118,7 +118,6 @@ struct Window {
     std::uint32_t style = 0;
     std::string rawText;  // text as set, with "~" (buttons, statics, group boxes)
     bool subclassed = false;
-    int mleLimit = 0;     // 0 = none
 
     // Presentation parameters (any window).
     std::optional<std::uint32_t> fore, back;
@@ -139,7 +138,7 @@ std::vector<WindowPtr> AllWindows();  // creation order
 // GUI thread: the record of a widget (walks up to the nearest widget that has one).
 WindowPtr RecordOfWidget(const QWidget* widget);
 void TagWidget(QWidget* widget, Hwnd h);
-// GUI thread: a live record with a live widget, else null.
+// GUI thread: a record with a live widget (one being destroyed included), else null.
 WindowPtr Live(Hwnd h);
 // The dialog that holds controls for w: a frame's client, or w itself.
 WindowPtr DialogFor(Hwnd w);

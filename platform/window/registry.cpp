@@ -65,7 +65,9 @@ WindowPtr RecordOfWidget(const QWidget* widget) {
 
 WindowPtr Live(Hwnd h) {
     WindowPtr w = Find(h);
-    if (!w || !w->widget || w->destroying) return nullptr;
+    // A window being destroyed stays readable: its Destroy handling saves
+    // positions and colours.
+    if (!w || !w->widget) return nullptr;
     return w;
 }
 

@@ -216,6 +216,25 @@ TEST_F(MessagesTest, ModalDialogOnTheGuiThreadRunsANestedLoop) {
     EXPECT_EQ(win::ProcessDialog(modal), 2);  // no such window any more
 }
 
+TEST_F(MessagesTest, EnterPressesTheDefaultButtonAndEscapeAsksToClose) {
+    win::DialogTemplate t;
+    t.id = 9303;
+    t.cx = 100;
+    t.cy = 40;
+    t.controls = {Ctl(ControlKind::Entry, 1, 0, 20, 100, 12), Ctl(ControlKind::Button, 2, 0, 0, 40, 12, "~OK", win::Default),
+                  Ctl(ControlKind::Button, 3, 50, 0, 40, 12, "~Cancel")};
+    win::RegisterDialog(t);
+    const win::Hwnd d = win::LoadDialog(win::Desktop, 9303, rec.Proc(), nullptr);
+    win::ShowWindow(d, true);
+    win::TypeKeys(d, 1, "abc\n");
+    Drain();
+    EXPECT_EQ(win::ItemText(d, 1), "abc");
+    EXPECT_EQ(rec.Count(win::Msg::Command, 2), 1);
+    win::TypeKeys(d, 1, "\x1b");
+    EXPECT_EQ(rec.Count(win::Msg::Close), 1);
+    EXPECT_TRUE(win::IsWindow(d));
+}
+
 TEST_F(MessagesTest, SubclassedControlsSeeKeysAndRightClicksFirst) {
     OpenFrame();
     win::SubclassControl(client, Text);

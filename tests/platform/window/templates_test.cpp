@@ -229,6 +229,31 @@ TEST_F(FrameTest, TaskListFramesAppearInTheSwitchListUntilDestroyed) {
     EXPECT_EQ(listed(), "<absent>");
 }
 
+TEST_F(FrameTest, DestroyHandlingCanStillReadTheWindowsItSaves) {
+    Recorder rec;
+    win::Rect seenFrame;
+    std::string seenText;
+    std::optional<std::uint32_t> seenColor;
+    bool seenMinimized = true;
+    rec.extra = [&](win::Hwnd h, const win::Message& m) -> std::intptr_t {
+        if (m.msg == win::Msg::Destroy) {
+            seenFrame = win::WindowPos(win::FrameOf(h));
+            seenMinimized = win::IsMinimized(win::FrameOf(h));
+            seenText = win::ItemText(h, 10);
+            seenColor = win::PresColor(win::Control(h, 11), win::PresParam::Background);
+        }
+        return 1;
+    };
+    const win::Hwnd f = win::CreateFrame(win::Desktop, FrameDialogId, rec.Proc(), "Saving", win::FrameTitleBar, nullptr);
+    win::SetWindowPos(f, {11, 22, 333, 244});
+    win::SetColorIndex(win::Control(win::ClientOf(f), 11), win::PresParam::Background, 4);
+    win::DestroyWindow(f);
+    EXPECT_EQ(seenFrame, (win::Rect{11, 22, 333, 244}));
+    EXPECT_FALSE(seenMinimized);
+    EXPECT_EQ(seenText, "~Go");
+    EXPECT_EQ(seenColor, 0x00FF00u);
+}
+
 TEST_F(FrameTest, DestroyingAFrameSendsDestroyLastAndTakesOwnedDialogsAlong) {
     RegisterLayoutDialog();
     Recorder frameRec, ownedRec;
