@@ -44,7 +44,10 @@ constexpr std::array<IndexedColor, 18> ColorTable{{
 
 QColor ToQColor(std::uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
+// Like the other input of a control, the change reaches the procedure only
+// for a subclassed control; a dialog hears about its own (p1 0).
 void NotifyChange(const WindowPtr& w, PresParam which) {
+    if (w->kind == WindowKind::Control && !w->subclassed) return;
     const int id = w->kind == WindowKind::Control ? w->id : 0;
     Deliver(w->hwnd, {Msg::PresParamChanged, id, static_cast<std::intptr_t>(which)});
 }

@@ -141,7 +141,7 @@ enum class Msg {
     PositionChanged,   // the frame moved or was sized; p1, p2 as for Size
     Minimize,          // the frame is being minimised
     Restore,           // the frame is being restored
-    PresParamChanged,  // p1: control id, p2: PresParam
+    PresParamChanged,  // p1: control id (0: the dialog itself), p2: PresParam; subclassed controls only
     Char,              // key typed in a subclassed control: p1 control id, p2 key (Qt::Key), mods in KeyState
     ContextMenu,       // right click on a control: p1 control id
     User,              // first message number free for a program's own use (p1 = number - User)
@@ -377,6 +377,7 @@ void StopTimer(Hwnd dialog, int timerId);
 
 // Subclassing: key presses (Char) and right clicks (ContextMenu) on the
 // control go to the dialog's procedure first; returning 0 swallows them.
+// A subclassed control also reports changes of its colours and font (PresParamChanged).
 void SubclassControl(Hwnd dialog, int id);
 
 // ---------------------------------------------------------------- message boxes

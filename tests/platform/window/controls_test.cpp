@@ -219,6 +219,9 @@ TEST_F(ControlsTest, SpinButtonKeepsToItsLimits) {
 TEST_F(ControlsTest, ColorsAreSetReadBackAndRemoved) {
     const win::Hwnd mle = win::Control(dialog, Mle);
     EXPECT_EQ(win::PresColor(mle, win::PresParam::Background), std::nullopt);
+    win::SetColorIndex(win::Control(dialog, Label), win::PresParam::Background, 3);
+    EXPECT_EQ(rec.Count(win::Msg::PresParamChanged), 0);  // only subclassed controls tell
+    win::SubclassControl(dialog, Mle);
     win::SetColorIndex(mle, win::PresParam::Background, 5);
     win::SetColorRgb(mle, win::PresParam::Foreground, 0x123456);
     EXPECT_EQ(win::PresColor(mle, win::PresParam::Background), 0x00FFFFu);
