@@ -299,7 +299,6 @@ WindowPtr BuildDialog(const DialogTemplate& t, Hwnd owner, const WindowPtr& pare
         QWidget* w = MakeControl(c, rec, dialog, radioGroup);
         ctl->widget = w;
         TagWidget(w, ctl->hwnd);
-        if (auto* mle = dynamic_cast<MleWidget*>(w)) ctl->mleLimit = mle->limit;
         const int x = du.X(c.x), y = du.Y(c.y), cx = du.X(c.cx), cy = du.Y(c.cy);
         w->setGeometry(x, height - (y + cy), cx, cy);
         if (!c.font.empty()) {
