@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The application object, the message loop and the hand-off of work to the
 // GUI thread. Work for the GUI thread goes through our own queue guarded by a
-// std::mutex (so the hand-off is visible to ThreadSanitizer); Qt only carries
-// a wake-up event per task.
+// std::mutex, so that the hand-off is visible to ThreadSanitizer; an eventfd
+// watched by the GUI thread's event loop (nested loops included) wakes it.
 
 #include <QApplication>
-#include <QEvent>
 #include <QEventLoop>
+#include <QSocketNotifier>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "platform/window/internal.h"
 
@@ -37,18 +41,27 @@ Core& TheCore() {
 
 std::atomic<bool> guiThreadKnown{false};
 std::atomic<std::thread::id> guiThread{};
-std::atomic<QObject*> dispatcher{nullptr};
+std::atomic<int> wakeFd{-1};  // eventfd the GUI thread watches; -1 until Initialize
 
-QEvent::Type WakeEventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
+// Makes the GUI thread look at the queue. Only a counter crosses threads here;
+// the tasks themselves travel under the core mutex.
+void Wake() {
+    const int fd = wakeFd.load();
+    if (fd < 0) return;
+    const std::uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
-// Runs one queued task per wake-up event, so that a task that opens a nested
-// event loop does not hold up the ones behind it.
+// Runs one queued task per wake-up, re-arming the wake-up when more wait, so
+// that a task that opens a nested event loop does not hold up the ones behind it.
 void RunNextTask() {
+    std::uint64_t count = 0;
+    while (::read(wakeFd.load(), &count, sizeof count) < 0 && errno == EINTR) {
+    }
     std::shared_ptr<Task> task;
     std::function<void()> fn;
+    bool more = false;
     {
         std::lock_guard lock(TheCore().mutex);
         auto& queue = TheCore().queue;
@@ -62,7 +75,9 @@ void RunNextTask() {
             }
             task.reset();
         }
+        more = !queue.empty();
     }
+    if (more) Wake();
     if (!task) return;
     fn();
     {
@@ -70,22 +85,6 @@ void RunNextTask() {
         task->state = Task::State::Done;
     }
     TheCore().cv.notify_all();
-}
-
-class Dispatcher : public QObject {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() == WakeEventType()) {
-            RunNextTask();
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
-void Wake() {
-    QObject* target = dispatcher.load();
-    QCoreApplication::postEvent(target, new QEvent(WakeEventType()));
 }
 
 }  // namespace
@@ -111,7 +110,7 @@ bool RunOnGui(const std::function<void()>& fn) {
     task->fn = fn;
     {
         std::lock_guard lock(TheCore().mutex);
-        if (TheCore().closed || !dispatcher.load()) return false;
+        if (TheCore().closed || wakeFd.load() < 0) return false;
         TheCore().queue.push_back(task);
     }
     Wake();
@@ -159,7 +158,7 @@ bool WaitModal(const std::shared_ptr<ModalState>& state) {
 }  // namespace detail
 
 void Initialize(int& argc, char** argv) {
-    if (detail::dispatcher.load()) return;
+    if (detail::wakeFd.load() >= 0) return;
     if (!QCoreApplication::instance()) {
         // Lives until the process ends: workers may still call in while it exits.
         new QApplication(argc, argv);
@@ -167,7 +166,11 @@ void Initialize(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     detail::guiThread.store(std::this_thread::get_id());
     detail::guiThreadKnown.store(true);
-    detail::dispatcher.store(new detail::Dispatcher);
+    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return;  // no wake-up channel: calls from other threads return at once
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { detail::RunNextTask(); });
+    detail::wakeFd.store(fd);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { detail::MarkGuiClosed(); });
     {
         std::lock_guard lock(detail::TheCore().mutex);
@@ -204,7 +207,7 @@ void PostToGui(std::function<void()> fn) {
     task->fn = std::move(fn);
     {
         std::lock_guard lock(detail::TheCore().mutex);
-        if (!detail::dispatcher.load()) return;
+        if (detail::wakeFd.load() < 0) return;
         detail::TheCore().queue.push_back(task);
     }
     detail::Wake();

@@ -27,6 +27,9 @@ def app():
         pytest.skip("AUTOMATION_DEMO is not set")
     with App.start([binary]) as running:
         yield running
+        # A sanitizer build reports into the program's output.
+        output = running.output()
+        assert "Sanitizer" not in output and "runtime error" not in output, output
 
 
 @pytest.fixture
