@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/process/process.h"
@@ -21,6 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How a run of the program is to end.
+enum class Ending {
+    ByItself,   // it is expected to end on its own (XX options, no display)
+    WhenAsked,  // it opens its main window and is asked to quit through automation
+};
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,6 +40,7 @@ protected:
         root_ = ::mkdtemp(pattern.data());
         fs::create_directories(WorkDir());
         fs::create_directories(root_ / "runtime");
+        fs::permissions(root_ / "runtime", fs::perms::owner_all);
         // This process shares the program's switch list.
         ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
     }
@@ -37,10 +50,11 @@ protected:
         fs::remove_all(root_);
     }
     fs::path WorkDir() const { return root_ / "work"; }
+    fs::path SocketPath() const { return root_ / "automation"; }
 
-    // Runs vantrel in WorkDir with args; returns its exit code (-1: killed).
-    int Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides = {},
-            bool withDisplay = true) const {
+    // Runs vantrel in WorkDir with args; returns its exit code (-1: it had to
+    // be killed or died of a signal).
+    int Run(const std::vector<std::string>& args, Ending ending, bool withDisplay = true) const {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -50,10 +64,10 @@ protected:
         env["QT_QPA_PLATFORM"] = "offscreen";
         env["XDG_CONFIG_HOME"] = (root_ / "config").string();
         env["XDG_RUNTIME_DIR"] = (root_ / "runtime").string();
+        env["AUTOMATION_SOCKET"] = SocketPath().string();
         if (!withDisplay) {
             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.erase(name);
         }
-        for (const auto& [name, value] : overrides) env[name] = value;
         std::vector<std::string> envStrings;
         for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
         std::vector<char*> envp;
@@ -66,6 +80,7 @@ protected:
         for (std::string& arg : argStrings) argv.push_back(arg.data());
         argv.push_back(nullptr);
 
+        fs::remove(SocketPath());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, WorkDir().c_str());
@@ -73,18 +88,67 @@ protected:
         const int started = posix_spawn(&pid, VANTREL_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (started != 0) return -2;
+        if (ending == Ending::WhenAsked && !AskToQuit(pid)) {
+            ::kill(pid, SIGKILL);
+            WaitFor(pid, std::chrono::hours(1));
+            return -1;
+        }
+        return WaitFor(pid, HangLimit);
+    }
+
+    fs::path root_;
+
+private:
+    // Limits that only catch a hang (sanitizer builds start slowly).
+    static constexpr std::chrono::seconds HangLimit{120};
+
+    // Exit code; kills the process and gives -1 when it does not end in time.
+    static int WaitFor(pid_t pid, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return -3;
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) break;
+            if (done < 0 && errno != EINTR) return -3;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path root_;
+    // Connects to the program's automation socket once it serves it and asks
+    // it to quit (the main window then is destroyed and saves the settings).
+    bool AskToQuit(pid_t pid) const {
+        const auto deadline = std::chrono::steady_clock::now() + HangLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;  // ended before it was asked
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                const std::string request = "{\"op\":\"quit\",\"code\":0,\"id\":1}\n";
+                const bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                                  static_cast<ssize_t>(request.size());
+                char answer[256];
+                const ssize_t got = sent ? ::recv(fd, answer, sizeof answer, 0) : -1;
+                ::close(fd);
+                return got > 0 && std::string(answer, static_cast<std::size_t>(got)).find("\"ok\":true") !=
+                                      std::string::npos;
+            }
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 };
 
 TEST_F(ProgramTest, StartsWithTheDefaultProfileInTheCurrentDirectory) {
-    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Run({}, Ending::WhenAsked), 0);
     const auto profile = profile::ProfileFile::Open((WorkDir() / "VANTREL.INI").string());
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->QuerySize("Quillet", "WINPOS"), 240u);
@@ -93,23 +157,23 @@ TEST_F(ProgramTest, StartsWithTheDefaultProfileInTheCurrentDirectory) {
 TEST_F(ProgramTest, AnXXOptionEndsAtOnceWhenACopyIsListedAndTouchesNoProfile) {
     switchlist::SetEntry(1, "Vantrel");
     for (const char* option : {"-XX", "-LXX", "-MXX", "-MCXX"}) {
-        EXPECT_EQ(Run({option}), 0) << option;
+        EXPECT_EQ(Run({option}, Ending::ByItself), 0) << option;
         EXPECT_FALSE(fs::exists(WorkDir() / "VANTREL.INI")) << option;
     }
-    EXPECT_EQ(Run({"-LXX", "-NIOTHER.INI"}), 0);
+    EXPECT_EQ(Run({"-LXX", "-NIOTHER.INI"}, Ending::ByItself), 0);
     EXPECT_FALSE(fs::exists(WorkDir() / "OTHER.INI"));
 
     switchlist::SetEntry(1, "Vantrel - Listening");  // another title: not a running copy
-    EXPECT_EQ(Run({"-LXX"}), 0);
+    EXPECT_EQ(Run({"-XX"}, Ending::WhenAsked), 0);
     EXPECT_TRUE(fs::exists(WorkDir() / "VANTREL.INI"));
 }
 
 TEST_F(ProgramTest, TheProfileNameComesFromAValidNIArgument) {
-    EXPECT_EQ(Run({"-NIOTHER.INI"}), 0);
+    EXPECT_EQ(Run({"-NIOTHER.INI"}, Ending::WhenAsked), 0);
     EXPECT_TRUE(fs::exists(WorkDir() / "OTHER.INI"));
     EXPECT_FALSE(fs::exists(WorkDir() / "VANTREL.INI"));
 
-    EXPECT_EQ(Run({"-NIlower.ini"}), 0);
+    EXPECT_EQ(Run({"-NIlower.ini"}, Ending::WhenAsked), 0);
     EXPECT_FALSE(fs::exists(WorkDir() / "lower.ini"));
     EXPECT_TRUE(fs::exists(WorkDir() / "VANTREL.INI"));
 }
@@ -121,7 +185,7 @@ TEST_F(ProgramTest, APlainPasswordLeftByAnEarlierVersionIsProtectedOnTheFirstRun
         profile->WriteData("Quillet", "WINPOS", std::string(240, '\0'));
         profile->WriteString("Quillet", "MPW", "hunter2-old");
     }
-    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Run({}, Ending::WhenAsked), 0);
     std::ifstream in(WorkDir() / "VANTREL.INI");
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.find("hunter2"), std::string::npos);
@@ -130,7 +194,7 @@ TEST_F(ProgramTest, APlainPasswordLeftByAnEarlierVersionIsProtectedOnTheFirstRun
 }
 
 TEST_F(ProgramTest, WithoutAWindowSystemTheProgramEndsWithCodeOne) {
-    EXPECT_EQ(Run({}, {}, false), 1);
+    EXPECT_EQ(Run({}, Ending::ByItself, false), 1);
     EXPECT_FALSE(fs::exists(WorkDir() / "VANTREL.INI"));
 }
 
