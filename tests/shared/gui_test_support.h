@@ -4,10 +4,13 @@
 // test program on the thread that runs the tests (the GUI thread).
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QVariant>
 #include <QWidget>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/window/window.h"
 
@@ -38,6 +41,19 @@ inline void EnsureWindowLayer() {
 // Lets queued GUI work (posted messages, resize events) run.
 inline void ProcessPendingEvents() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Runs work on a thread of its own, as a worker does, while this (GUI)
+// thread keeps handling events until the work is done.
+template <class F>
+void RunOnWorker(F work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
 }
 
 // The widget behind a window handle. The window layer tags each of its widgets

@@ -57,6 +57,25 @@ TEST_F(MessageBoxTest, WarningBoxReturnsTheButtonPressed) {
     EXPECT_EQ(seen.text, "No log file found.");
 }
 
+TEST_F(MessageBoxTest, WorkerThreadWaitsForTheAnswer) {
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = ErrorCodeBox(10061, "Cannot connect to port! Error code : "); });
+    // The box runs here, on the GUI thread; answer it once it is up.
+    std::string text;
+    while (result == -1) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (win::Hwnd w : win::TopLevelWindows()) {
+            if (win::KindOf(w) == win::WindowKind::MessageBox && text.empty()) {
+                text = win::BoxText(w);
+                win::AnswerBox(w, win::BoxResultOk);
+            }
+        }
+    }
+    worker.join();
+    EXPECT_EQ(result, win::BoxResultOk);
+    EXPECT_EQ(text, "10061");
+}
+
 TEST_F(MessageBoxTest, ConfirmBoxIsTrueUnlessCancelled) {
     const std::pair<int, bool> cases[] = {
         {win::BoxResultOk, true}, {win::BoxResultCancel, false}, {win::BoxResultError, true}};

@@ -106,6 +106,18 @@ TEST_F(MleTransferWindowTest, ExportOfAnEmptyRangeIsEmpty) {
     EXPECT_EQ(ExportText(dialog_, TextArea, 50, 5), "");
 }
 
+TEST_F(MleTransferWindowTest, WorkerThreadAppendsAndReadsBack) {
+    win::MleInsert(dialog_, TextArea, 0, "first\n");
+    int inserted = 0;
+    std::string exported;
+    RunOnWorker([&] {
+        inserted = ImportText(dialog_, TextArea, win::MleTextLength(dialog_, TextArea), Pattern(66000));
+        exported = ExportText(dialog_, TextArea, 0, 10);
+    });
+    EXPECT_EQ(inserted, 66000);
+    EXPECT_EQ(exported, "first\nabcd");
+}
+
 TEST_F(MleTransferWindowTest, NegativeInsertionPointMeansTheCursor) {
     win::MleInsert(dialog_, TextArea, 0, "abcdef");
     win::MleSetSelection(dialog_, TextArea, 3, 3);
