@@ -5,7 +5,7 @@
 // an "id" that its answer repeats.
 //
 // Requests change nothing while they are being answered: actions that reach a
-// dialog procedure (click, type, menu, command, select, set_text ...) are
+// dialog procedure (click, type, menu, command, select, set_text, drop_files ...) are
 // checked, answered, and then carried out from the event loop, so that a
 // procedure that opens a modal dialog or message box never holds up the
 // answer. The server keeps answering inside modal loops.
@@ -268,6 +268,17 @@ QJsonObject Handle(const Request& r) {
         if (op == QLatin1String("double_click")) return Later([h, id, index] { ListDoubleClick(h, id, index); });
         const bool select = r.Json().value(QStringLiteral("select")).toBool(true);
         return Later([h, id, index, select] { ListSelect(h, id, index, select); });
+    }
+    if (op == QLatin1String("drop_files")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        std::vector<std::string> paths;
+        for (const QJsonValue& v : r.Json().value(QStringLiteral("paths")).toArray()) {
+            paths.push_back(v.toString().toStdString());  // file names travel as UTF-8
+        }
+        const std::uint32_t mods = ModsOf(r.Json());
+        return Later([h, id, paths, mods] { DropFiles(h, id, paths, mods); });
     }
     if (op == QLatin1String("quit")) {
         PostQuit(r.Int("code"));

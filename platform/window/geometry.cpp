@@ -47,6 +47,11 @@ void SyncChildren(const WindowPtr& dialog) {
     }
 }
 
+std::string IconPath(int iconId) {
+    auto it = Icons().find(iconId);
+    return it == Icons().end() ? std::string() : it->second;
+}
+
 }  // namespace detail
 
 using namespace detail;

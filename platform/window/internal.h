@@ -212,6 +212,9 @@ bool ChooseFromMenus(MenuMaps& maps, Hwnd notify, int itemId, std::uint32_t mods
 bool ChoosePopupItem(Hwnd dialog, int itemId, std::uint32_t mods);
 void DropPopupMenusOf(Hwnd owner);
 
+// The image registered for an icon id, empty when none (GUI thread).
+std::string IconPath(int iconId);
+
 // Destroys a window record and its widget (GUI thread).
 void DestroyRecord(const WindowPtr& w);
 

@@ -407,6 +407,23 @@ void SetClipboardText(const std::string& text);
 std::string ClipboardText();
 bool OpenFolder(const std::string& path);  // desktop file manager; false when it does not exist
 
+// ---------------------------------------------------------------- drag and drop
+// Local files (text/uri-list). Paths are in the file system's encoding.
+
+// Files dragged onto the control: canDrop decides while the drag passes over
+// it, onDrop receives the files on the drop with the keys held in KeyState.
+// Both run on the GUI thread. Other drags (plain text) keep the control's own
+// behaviour.
+using DropCheck = std::function<bool(const std::vector<std::string>& paths)>;
+using DropHandler = std::function<void(const std::vector<std::string>& paths)>;
+void AcceptFileDrops(Hwnd dialog, int id, DropCheck canDrop, DropHandler onDrop);
+// The user starts dragging out of the control with the left button: onBeginDrag
+// runs on the GUI thread (it typically writes a file and calls DragFileOut).
+void SetDragSource(Hwnd dialog, int id, std::function<void()> onBeginDrag);
+// Drags a file out of the control for copying, showing the icon iconId (0 =
+// the default image); returns when the drag ends, true when it was dropped.
+bool DragFileOut(Hwnd dialog, int id, const std::string& path, int iconId = 0);
+
 // ---------------------------------------------------------------- automation support
 // Used by the automation interface (tests drive the programs through it) and by
 // the dialog screenshot tool. They act as a user would: a click delivers the
@@ -431,6 +448,8 @@ void ChooseMenuItem(Hwnd frame, int itemId, std::uint32_t mods = ModNone);  // I
 // is the Enter key (delivered as Char to a subclassed control first).
 void TypeKeys(Hwnd dialog, int id, const std::string& text, std::uint32_t mods = ModNone);
 void ListDoubleClick(Hwnd dialog, int id, int index);
+// Drops files on a control as a user would; true when the control took them.
+bool DropFiles(Hwnd dialog, int id, const std::vector<std::string>& paths, std::uint32_t mods = ModNone);
 // Renders the window to a PNG file; false on failure.
 bool GrabToPng(Hwnd w, const std::string& path);
 

@@ -146,6 +146,12 @@ def test_check_box_colors_and_subclassed_enter(app, main):
     assert main.text(TYPING) == ""
 
 
+def test_files_dropped_on_a_control(app, main):
+    main.drop_files(TYPING, ["/tmp/a.txt", "/tmp/b.txt"])  # two files: refused
+    main.drop_files(TYPING, ["/tmp/report.txt"], mods=("ctrl",))
+    main.wait_text(OUTPUT, "dropped: /tmp/report.txt with ctrl")
+
+
 def test_screenshot_and_errors(app, main):
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "main.png")

@@ -326,6 +326,10 @@ class Window:
     def double_click(self, control, index):
         self._req("double_click", control, index=index)
 
+    def drop_files(self, control, paths, mods=()):
+        """Drops local files on the control as the user would."""
+        self._req("drop_files", control, paths=list(paths), mods=_mods(mods))
+
     def menu(self, item, mods=()):
         """Chooses a menu item (menu bar or a popup menu of the window) as the user would."""
         self._req("menu", item=item, mods=_mods(mods))

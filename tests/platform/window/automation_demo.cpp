@@ -164,6 +164,12 @@ std::intptr_t MainProc(win::Hwnd dialog, const win::Message& m) {
             }
             win::SetColorIndex(win::Control(dialog, Output), win::PresParam::Background, 5);
             win::SubclassControl(dialog, Typing);
+            win::AcceptFileDrops(
+                dialog, Typing, [](const std::vector<std::string>& paths) { return paths.size() == 1; },
+                [dialog](const std::vector<std::string>& paths) {
+                    const bool ctrl = (win::KeyState() & win::ModCtrl) != 0;
+                    win::SetItemText(dialog, Output, "dropped: " + paths.front() + (ctrl ? " with ctrl" : ""));
+                });
             return 0;
         }
         case win::Msg::Command:

@@ -2,7 +2,9 @@
 // Controls: multi-line entries, list boxes, entry fields, numbers, check
 // boxes, presentation colours and fonts.
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -275,6 +277,44 @@ TEST_F(ControlsTest, FontNamesMapToFamiliesAndStyles) {
         win::SetFontName(label, bad);
         EXPECT_EQ(win::FontName(label), "12.Times New Roman Italic") << '"' << bad << '"';
     }
+}
+
+TEST_F(ControlsTest, FilesDroppedOnAControlReachItsHandlerWithTheKeysHeld) {
+    std::vector<std::string> dropped;
+    std::uint32_t keys = 0;
+    win::AcceptFileDrops(
+        dialog, Mle, [](const std::vector<std::string>& paths) { return paths.size() == 1; },
+        [&](const std::vector<std::string>& paths) {
+            dropped = paths;
+            keys = win::KeyState();
+        });
+    EXPECT_TRUE(win::DropFiles(dialog, Mle, {"/tmp/report.txt"}, win::ModCtrl));
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/report.txt"}));
+    EXPECT_EQ(keys, win::ModCtrl);
+    dropped.clear();
+    EXPECT_FALSE(win::DropFiles(dialog, Mle, {"/tmp/a", "/tmp/b"}));  // refused: two files
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(win::ItemText(dialog, Mle), "");  // no file name pasted as text
+    EXPECT_FALSE(win::DropFiles(dialog, Entry, {"/tmp/report.txt"}));  // not accepting drops
+}
+
+TEST_F(ControlsTest, DraggingOutOfASourceStartsItsDrag) {
+    int begun = 0;
+    bool dropped = true;
+    win::SetDragSource(dialog, Mle, [&] {
+        ++begun;
+        dropped = win::DragFileOut(dialog, Mle, "/tmp/TEMP1.TXT");
+    });
+    QWidget* viewport = Widget<QPlainTextEdit>(Mle)->viewport();
+    const QPointF start(5, 5), far(60, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, far, viewport->mapToGlobal(far), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(begun, 1);
+    EXPECT_FALSE(dropped);  // nobody took it: the offscreen drag ends at once
 }
 
 }  // namespace
