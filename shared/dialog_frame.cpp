@@ -32,6 +32,12 @@ void AdoptBlock(win::Hwnd dialog, std::unique_ptr<CreateParams> block) {
     win::SetWindowWord(dialog, raw);
 }
 
+CreateParams* FindBlock(win::Hwnd dialog) {
+    std::lock_guard lock(Blocks().mutex);
+    auto it = Blocks().blocks.find(dialog);
+    return it == Blocks().blocks.end() ? nullptr : it->second.get();
+}
+
 void FreeBlock(win::Hwnd dialog) {
     std::unique_ptr<CreateParams> block;  // freed outside the lock
     {
@@ -79,16 +85,6 @@ void Rescale(win::Hwnd dialog) {
     const win::Rect now = win::WindowPos(dialog);
     if (now.cx == 0 || now.cy == 0) return;
     RescaleChildren(*params->childTable, now.cx, now.cy, win::SetWindowPos, win::WindowPos);
-}
-
-}  // namespace
-
-namespace {
-
-CreateParams* FindBlock(win::Hwnd dialog) {
-    std::lock_guard lock(Blocks().mutex);
-    auto it = Blocks().blocks.find(dialog);
-    return it == Blocks().blocks.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
