@@ -10,17 +10,17 @@
 // procedure that opens a modal dialog or message box never holds up the
 // answer. The server keeps answering inside modal loops.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-
 #include <cstdlib>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/sound/tone.h"
 #include "platform/window/internal.h"
@@ -146,7 +146,9 @@ QJsonObject Handle(const Request& r) {
     if (op == QLatin1String("font")) return {{QStringLiteral("font"), Latin1(FontName(r.Target()))}};
     if (op == QLatin1String("position")) {
         const Rect p = WindowPos(r.Target());
-        return {{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}, {QStringLiteral("cx"), p.cx},
+        return {{QStringLiteral("x"), p.x},
+                {QStringLiteral("y"), p.y},
+                {QStringLiteral("cx"), p.cx},
                 {QStringLiteral("cy"), p.cy}};
     }
     if (op == QLatin1String("list_items")) {
@@ -159,7 +161,8 @@ QJsonObject Handle(const Request& r) {
             handles.append(static_cast<qint64>(ListHandle(h, id, i)));
         }
         for (int i = ListSelection(h, id, -1); i >= 0; i = ListSelection(h, id, i)) selected.append(i);
-        return {{QStringLiteral("items"), items}, {QStringLiteral("handles"), handles},
+        return {{QStringLiteral("items"), items},
+                {QStringLiteral("handles"), handles},
                 {QStringLiteral("selected"), selected}};
     }
     if (op == QLatin1String("menu_item")) {
@@ -192,7 +195,7 @@ QJsonObject Handle(const Request& r) {
     }
     if (op == QLatin1String("focus")) return {{QStringLiteral("hwnd"), static_cast<qint64>(FocusWindow())}};
     if (op == QLatin1String("screenshot")) {
-        return {{QStringLiteral("saved"), GrabToPng(r.Target(), FromQt(r.Str("path")))}};
+        return {{QStringLiteral("saved"), GrabToPng(r.Target(), r.Str("path").toStdString())}};
     }
     if (op == QLatin1String("answer_box")) {
         const auto result = BoxResultOf(r.Json().value(QStringLiteral("result")));
@@ -265,7 +268,8 @@ QJsonObject Handle(const Request& r) {
         const int id = r.ControlId();
         const int index = r.Int("index", -1);
         if (index < 0 || index >= ListCount(h, id)) throw Failure{QStringLiteral("no such item")};
-        if (op == QLatin1String("double_click")) return Later([h, id, index] { ListDoubleClick(h, id, index); });
+        if (op == QLatin1String("double_click"))
+            return Later([h, id, index] { ListDoubleClick(h, id, index); });
         const bool select = r.Json().value(QStringLiteral("select")).toBool(true);
         return Later([h, id, index, select] { ListSelect(h, id, index, select); });
     }
@@ -304,7 +308,8 @@ private:
             if (!socket_) return;
         }
         if (buffer_.size() > MaxRequestBytes) {
-            Reply({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("request too long")}});
+            Reply({{QStringLiteral("ok"), false},
+                   {QStringLiteral("error"), QStringLiteral("request too long")}});
             socket_->disconnectFromServer();
             buffer_.clear();
         }
@@ -315,7 +320,8 @@ private:
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
         if (!doc.isObject()) {
-            Reply({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not a JSON object")}});
+            Reply({{QStringLiteral("ok"), false},
+                   {QStringLiteral("error"), QStringLiteral("not a JSON object")}});
             return;
         }
         const QJsonObject req = doc.object();
@@ -326,7 +332,8 @@ private:
         } catch (const Failure& f) {
             answer = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), f.message}};
         }
-        if (req.contains(QStringLiteral("id"))) answer[QStringLiteral("id")] = req.value(QStringLiteral("id"));
+        if (req.contains(QStringLiteral("id")))
+            answer[QStringLiteral("id")] = req.value(QStringLiteral("id"));
         Reply(answer);
     }
 
@@ -344,7 +351,8 @@ bool SameUser(QLocalSocket* socket) {
     ucred cred{};
     socklen_t length = sizeof cred;
     const auto fd = static_cast<int>(socket->socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
+           cred.uid == ::getuid();
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-
 #include <charconv>
 
 #include "platform/window/internal.h"
@@ -28,7 +27,8 @@ void SetText(const WindowPtr& rec, const std::string& text) {
     switch (rec->controlKind) {
         case ControlKind::Static:
             rec->rawText = text;
-            if (auto* label = qobject_cast<QLabel*>(w)) label->setText(label->buddy() ? MnemonicText(text) : Latin1(text));
+            if (auto* label = qobject_cast<QLabel*>(w))
+                label->setText(label->buddy() ? MnemonicText(text) : Latin1(text));
             break;
         case ControlKind::Button:
         case ControlKind::CheckBox:
@@ -138,7 +138,8 @@ std::optional<int> ItemInt(Hwnd dialog, int id, bool isSigned) {
 }
 
 void SetItemInt(Hwnd dialog, int id, int value, bool isSigned) {
-    SetItemText(dialog, id, isSigned ? std::to_string(value) : std::to_string(static_cast<std::uint32_t>(value)));
+    SetItemText(dialog, id,
+                isSigned ? std::to_string(value) : std::to_string(static_cast<std::uint32_t>(value)));
 }
 
 void EnableWindow(Hwnd w, bool enable) {
@@ -199,7 +200,8 @@ void SetTextLimit(Hwnd dialog, int id, int limit) {
     OnGuiVoid([=] {
         const WindowPtr c = ControlRecord(dialog, id);
         if (!c) return;
-        if (auto* e = qobject_cast<QLineEdit*>(c->widget.data())) e->setMaxLength(limit > 0 ? limit : DefaultEntryLimit);
+        if (auto* e = qobject_cast<QLineEdit*>(c->widget.data()))
+            e->setMaxLength(limit > 0 ? limit : DefaultEntryLimit);
         if (auto* m = dynamic_cast<MleWidget*>(c->widget.data())) m->limit = std::max(0, limit);
     });
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The clipboard and the desktop's file manager.
 
+#include <sys/stat.h>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 #include "platform/window/internal.h"
 

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-
 #include <climits>
 
 #include "platform/window/internal.h"
@@ -47,7 +46,8 @@ void Notify(Hwnd dialog, int id, win::Notify code) {
     Deliver(dialog, {Msg::Control, id, static_cast<std::intptr_t>(code)});
 }
 
-QWidget* MakeControl(const ControlTemplate& c, const WindowPtr& dialog, QWidget* parent, QButtonGroup*& radioGroup) {
+QWidget* MakeControl(const ControlTemplate& c, const WindowPtr& dialog, QWidget* parent,
+                     QButtonGroup*& radioGroup) {
     const Hwnd d = dialog->hwnd;
     const int id = c.id;
     if (c.style & Group) radioGroup = nullptr;
@@ -56,7 +56,9 @@ QWidget* MakeControl(const ControlTemplate& c, const WindowPtr& dialog, QWidget*
             auto* label = new QLabel(parent);
             label->setTextFormat(Qt::PlainText);
             Qt::Alignment align = Qt::AlignVCenter;
-            align |= (c.style & CenterText) ? Qt::AlignHCenter : (c.style & RightText) ? Qt::AlignRight : Qt::AlignLeft;
+            align |= (c.style & CenterText)  ? Qt::AlignHCenter
+                     : (c.style & RightText) ? Qt::AlignRight
+                                             : Qt::AlignLeft;
             label->setAlignment(align);
             return label;
         }
@@ -85,7 +87,8 @@ QWidget* MakeControl(const ControlTemplate& c, const WindowPtr& dialog, QWidget*
                 radioGroup->setExclusive(true);
             }
             radioGroup->addButton(radio);
-            QObject::connect(radio, &QRadioButton::clicked, radio, [d, id] { Notify(d, id, Notify::Clicked); });
+            QObject::connect(radio, &QRadioButton::clicked, radio,
+                             [d, id] { Notify(d, id, Notify::Clicked); });
             return radio;
         }
         case ControlKind::GroupBox:
@@ -95,7 +98,8 @@ QWidget* MakeControl(const ControlTemplate& c, const WindowPtr& dialog, QWidget*
             entry->setMaxLength(c.textLimit > 0 ? c.textLimit : DefaultEntryLimit);
             entry->setReadOnly((c.style & ReadOnly) != 0);
             if (c.style & HiddenInput) entry->setEchoMode(QLineEdit::Password);
-            QObject::connect(entry, &QLineEdit::textChanged, entry, [d, id] { Notify(d, id, Notify::Changed); });
+            QObject::connect(entry, &QLineEdit::textChanged, entry,
+                             [d, id] { Notify(d, id, Notify::Changed); });
             return entry;
         }
         case ControlKind::MultiLine: {
@@ -103,26 +107,32 @@ QWidget* MakeControl(const ControlTemplate& c, const WindowPtr& dialog, QWidget*
             mle->limit = c.textLimit > 0 ? c.textLimit : 0;
             mle->setReadOnly((c.style & ReadOnly) != 0);
             mle->setLineWrapMode((c.style & WordWrap) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-            mle->setHorizontalScrollBarPolicy((c.style & HScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            mle->setVerticalScrollBarPolicy((c.style & VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            QObject::connect(mle, &QPlainTextEdit::textChanged, mle, [d, id] { Notify(d, id, Notify::Changed); });
+            mle->setHorizontalScrollBarPolicy((c.style & HScroll) ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
+            mle->setVerticalScrollBarPolicy((c.style & VScroll) ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
+            QObject::connect(mle, &QPlainTextEdit::textChanged, mle,
+                             [d, id] { Notify(d, id, Notify::Changed); });
             return mle;
         }
         case ControlKind::ListBox: {
             auto* list = new ListWidget(parent);
             list->setSelectionMode((c.style & MultiSelect) ? QAbstractItemView::ExtendedSelection
                                                            : QAbstractItemView::SingleSelection);
-            list->setVerticalScrollBarPolicy((c.style & VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAsNeeded);
+            list->setVerticalScrollBarPolicy((c.style & VScroll) ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAsNeeded);
             QObject::connect(list, &QListWidget::itemSelectionChanged, list,
                              [d, id] { Notify(d, id, Notify::Selected); });
-            QObject::connect(list, &QListWidget::itemDoubleClicked, list, [d, id] { Notify(d, id, Notify::Enter); });
+            QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                             [d, id] { Notify(d, id, Notify::Enter); });
             list->onEnter = [d, id] { Notify(d, id, Notify::Enter); };
             return list;
         }
         case ControlKind::SpinButton: {
             auto* spin = new QSpinBox(parent);
             spin->setRange(0, INT_MAX);
-            QObject::connect(spin, &QSpinBox::valueChanged, spin, [d, id] { Notify(d, id, Notify::SpinChanged); });
+            QObject::connect(spin, &QSpinBox::valueChanged, spin,
+                             [d, id] { Notify(d, id, Notify::SpinChanged); });
             return spin;
         }
     }
@@ -203,8 +213,9 @@ int MleWidget::Room(int replaced) const {
 
 void MleWidget::keyPressEvent(QKeyEvent* e) {
     const QString text = e->text();
-    const bool inserts = !text.isEmpty() && !isReadOnly() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') ||
-                                                              text.at(0) == QLatin1Char('\t'));
+    const bool inserts =
+        !text.isEmpty() && !isReadOnly() &&
+        (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') || text.at(0) == QLatin1Char('\t'));
     if (inserts && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const QTextCursor cursor = textCursor();
         const int selected = cursor.selectionEnd() - cursor.selectionStart();

@@ -3,6 +3,7 @@
 // and a file dragged out of one. Other drags (plain text) keep the control's
 // own behaviour.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -11,7 +12,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
-#include <QAbstractScrollArea>
 
 #include "platform/window/internal.h"
 
@@ -80,7 +80,8 @@ private:
 
 class DragSourceFilter : public QObject {
 public:
-    DragSourceFilter(std::function<void()> onBegin, QObject* parent) : QObject(parent), onBegin_(std::move(onBegin)) {}
+    DragSourceFilter(std::function<void()> onBegin, QObject* parent)
+        : QObject(parent), onBegin_(std::move(onBegin)) {}
 
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress) {
@@ -99,7 +100,8 @@ public:
                 pressed_ = false;
                 return false;
             }
-            if ((m->position().toPoint() - start_).manhattanLength() < QApplication::startDragDistance()) return false;
+            if ((m->position().toPoint() - start_).manhattanLength() < QApplication::startDragDistance())
+                return false;
             pressed_ = false;
             SetKeyState(ModsFromQt(m->modifiers()));
             if (onBegin_) onBegin_();
@@ -148,7 +150,8 @@ bool DragFileOut(Hwnd dialog, int id, const std::string& path, int iconId) {
         data->setUrls({QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)))});
         drag->setMimeData(data);
         const std::string icon = IconPath(iconId);
-        if (!icon.empty()) drag->setPixmap(QIcon(QFile::decodeName(QByteArray::fromStdString(icon))).pixmap(32, 32));
+        if (!icon.empty())
+            drag->setPixmap(QIcon(QFile::decodeName(QByteArray::fromStdString(icon))).pixmap(32, 32));
         const Qt::DropAction done = drag->exec(Qt::CopyAction, Qt::CopyAction);
         return done != Qt::IgnoreAction;
     });
@@ -161,7 +164,8 @@ bool DropFiles(Hwnd dialog, int id, const std::vector<std::string>& paths, std::
         QWidget* target = EventTarget(c->widget);
         QMimeData data;
         QList<QUrl> urls;
-        for (const std::string& p : paths) urls.append(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(p))));
+        for (const std::string& p : paths)
+            urls.append(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(p))));
         data.setUrls(urls);
         const QPoint at = target->rect().center();
         const Qt::KeyboardModifiers modifiers = QtFromMods(mods);

@@ -28,8 +28,8 @@ std::map<int, std::string>& Icons() {
 }
 
 bool IsTopLevel(const WindowPtr& w) {
-    return w->kind == WindowKind::Frame || w->kind == WindowKind::MessageBox || w->kind == WindowKind::FileDialog ||
-           (w->kind == WindowKind::Dialog && w->parent == NoWindow);
+    return w->kind == WindowKind::Frame || w->kind == WindowKind::MessageBox ||
+           w->kind == WindowKind::FileDialog || (w->kind == WindowKind::Dialog && w->parent == NoWindow);
 }
 
 }  // namespace
@@ -88,7 +88,8 @@ Rect WindowPos(Hwnd w) {
         const WindowPtr rec = Live(w);
         if (!rec) return {};
         const QRect g = rec->widget->geometry();
-        if (IsTopLevel(rec)) return {g.x(), ScreenRect().height() - (g.y() + g.height()), g.width(), g.height()};
+        if (IsTopLevel(rec))
+            return {g.x(), ScreenRect().height() - (g.y() + g.height()), g.width(), g.height()};
         const WindowPtr parent = Find(rec->parent);
         if (parent) SyncChildren(parent);
         const QWidget* p = rec->widget->parentWidget();
@@ -135,7 +136,8 @@ void MoveWindow(Hwnd w, int x, int y) {
 Rect FrameRectForClient(Hwnd frame, int clientCx, int clientCy) {
     return OnGui<Rect>([=] {
         int menuHeight = 0;
-        if (const WindowPtr rec = Live(frame); rec && rec->menuBar) menuHeight = rec->menuBar->sizeHint().height();
+        if (const WindowPtr rec = Live(frame); rec && rec->menuBar)
+            menuHeight = rec->menuBar->sizeHint().height();
         return Rect{0, 0, clientCx, clientCy + menuHeight};
     });
 }
@@ -213,7 +215,8 @@ void SetIcon(Hwnd w, int iconId) {
         const WindowPtr rec = Live(w);
         if (!rec) return;
         QIcon icon;
-        if (auto it = Icons().find(iconId); iconId != 0 && it != Icons().end()) icon = QIcon(Latin1(it->second));
+        if (auto it = Icons().find(iconId); iconId != 0 && it != Icons().end())
+            icon = QIcon(Latin1(it->second));
         if (icon.isNull()) icon = QGuiApplication::windowIcon();
         rec->widget->window()->setWindowIcon(icon);
     });

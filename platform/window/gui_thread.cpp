@@ -4,16 +4,15 @@
 // std::mutex, so that the hand-off is visible to ThreadSanitizer; an eventfd
 // watched by the GUI thread's event loop (nested loops included) wakes it.
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
-
 #include <atomic>
 #include <cerrno>
 #include <thread>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include "platform/window/internal.h"
 

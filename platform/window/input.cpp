@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-
 #include <atomic>
 
 #include "platform/window/internal.h"
@@ -91,7 +90,8 @@ private:
             const std::uint32_t mods = ModsFromQt(e->modifiers());
             PostToGui([target, command, mods] {
                 ScopedKeyState keys(mods);
-                Deliver(target, {Msg::Command, command, static_cast<std::intptr_t>(CommandSource::Accelerator)});
+                Deliver(target,
+                        {Msg::Command, command, static_cast<std::intptr_t>(CommandSource::Accelerator)});
             });
             e->accept();
             return true;

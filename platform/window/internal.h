@@ -4,10 +4,9 @@
 // task queue and the helpers the parts of the layer share. Not for callers.
 
 #include <QPointer>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -99,8 +98,8 @@ struct Window {
     DialogProc proc;
     void* windowWord = nullptr;
     bool initDone = false;
-    QSize lastSize;          // size last reported with Size
-    int layoutHeight = -1;   // dialog height the children are placed for
+    QSize lastSize;         // size last reported with Size
+    int layoutHeight = -1;  // dialog height the children are placed for
     std::vector<Hwnd> children;
     std::map<int, QPointer<QTimer>> timers;
     std::shared_ptr<ModalState> modal;

@@ -74,7 +74,8 @@ std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdSt
 }  // namespace
 
 std::vector<BoxLogEntry> BoxLog() {
-    return OnGui<std::vector<BoxLogEntry>>([] { return std::vector<BoxLogEntry>(Log().begin(), Log().end()); });
+    return OnGui<std::vector<BoxLogEntry>>(
+        [] { return std::vector<BoxLogEntry>(Log().begin(), Log().end()); });
 }
 
 bool AnswerFileDialog(Hwnd dialog, std::optional<std::string> path) {

@@ -12,8 +12,10 @@ namespace detail {
 std::intptr_t Deliver(Hwnd w, const Message& m) {
     WindowPtr rec = Find(w);
     if (!rec || !rec->widget) return 1;
-    if (rec->kind == WindowKind::Frame) rec = Find(rec->client);
-    else if (rec->kind == WindowKind::Control) rec = Find(rec->parent);
+    if (rec->kind == WindowKind::Frame)
+        rec = Find(rec->client);
+    else if (rec->kind == WindowKind::Control)
+        rec = Find(rec->parent);
     if (!rec || rec->kind != WindowKind::Dialog || !rec->proc) return 1;
     // A window on its way out hears nothing but its Destroy message.
     if (rec->destroying && m.msg != Msg::Destroy) return 1;
@@ -124,7 +126,9 @@ void StartTimer(Hwnd dialog, int timerId, int periodMs) {
         if (!timer) {
             timer = new QTimer(d->widget);
             const Hwnd h = d->hwnd;
-            QObject::connect(timer, &QTimer::timeout, timer, [h, timerId] { Deliver(h, {Msg::Timer, timerId}); });
+            QObject::connect(timer, &QTimer::timeout, timer, [h, timerId] {
+                Deliver(h, {Msg::Timer, timerId});
+            });
         }
         timer->start(std::max(0, periodMs));
     });

@@ -53,7 +53,8 @@ bool MleWrap(Hwnd dialog, int id) {
 
 void MleSetWrap(Hwnd dialog, int id, bool wrap) {
     OnGuiVoid([=] {
-        if (MleWidget* m = Mle(dialog, id)) m->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        if (MleWidget* m = Mle(dialog, id))
+            m->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     });
 }
 
@@ -82,7 +83,8 @@ std::string MleExport(Hwnd dialog, int id, int start, int count) {
         const MleWidget* m = Mle(dialog, id);
         if (!m || count <= 0) return {};
         const int from = Clamp(start, m);
-        const int to = Clamp(static_cast<int>(std::min<long long>(static_cast<long long>(from) + count, INT32_MAX)), m);
+        const int to =
+            Clamp(static_cast<int>(std::min<long long>(static_cast<long long>(from) + count, INT32_MAX)), m);
         QTextCursor cursor(m->document());
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);

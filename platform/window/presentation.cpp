@@ -7,7 +7,6 @@
 
 #include <QFont>
 #include <QPalette>
-
 #include <array>
 #include <charconv>
 
@@ -42,7 +41,9 @@ constexpr std::array<IndexedColor, 18> ColorTable{{
     {15, 0xCCCCCC},  // pale grey
 }};
 
-QColor ToQColor(std::uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+QColor ToQColor(std::uint32_t rgb) {
+    return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 // Like the other input of a control, the change reaches the procedure only
 // for a subclassed control; a dialog hears about its own (p1 0).

@@ -53,7 +53,9 @@ std::vector<WindowPtr> AllWindows() {
     return all;
 }
 
-void TagWidget(QWidget* widget, Hwnd h) { widget->setProperty(HwndProperty, QVariant::fromValue<quint32>(h)); }
+void TagWidget(QWidget* widget, Hwnd h) {
+    widget->setProperty(HwndProperty, QVariant::fromValue<quint32>(h));
+}
 
 WindowPtr RecordOfWidget(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {

@@ -22,7 +22,9 @@ int KeyForChar(unsigned char c) {
     if (c == '\t') return Qt::Key_Tab;
     if (c == '\b') return Qt::Key_Backspace;
     if (c == 0x1b) return Qt::Key_Escape;
-    return QChar(QLatin1Char(static_cast<char>(c))).toUpper().unicode();  // Qt's key codes for printable characters
+    return QChar(QLatin1Char(static_cast<char>(c)))
+        .toUpper()
+        .unicode();  // Qt's key codes for printable characters
 }
 
 QString TextForChar(unsigned char c) {

@@ -6,7 +6,9 @@
 
 namespace win::detail {
 
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 std::string FromQt(const QString& s) {
     const QByteArray bytes = s.toLatin1();  // unrepresentable characters become '?'

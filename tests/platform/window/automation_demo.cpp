@@ -75,8 +75,9 @@ void RegisterResources() {
 
     win::MenuTemplate menu;
     menu.id = MainId;
-    menu.items = {Item(FileMenu, "~File", win::MenuNone, {Item(GreetItem, "~Greet\tCtrl+G"), Item(ExitItem, "E~xit")}),
-                  Item(EditMenu, "~Edit", win::MenuNone, {Item(WrapItem, "~Wrap")})};
+    menu.items = {
+        Item(FileMenu, "~File", win::MenuNone, {Item(GreetItem, "~Greet\tCtrl+G"), Item(ExitItem, "E~xit")}),
+        Item(EditMenu, "~Edit", win::MenuNone, {Item(WrapItem, "~Wrap")})};
     win::RegisterMenu(menu);
     win::RegisterAccelTable({MainId, {{win::ModCtrl, 'G', GreetButton}}});
 }
@@ -114,14 +115,19 @@ void OnCommand(win::Hwnd dialog, int id) {
             Greet(dialog);
             break;
         case AskButton: {
-            const int answer = win::MessageBox(frame, "Question", "Do you like it?", win::BoxYesNo | win::BoxIconQuestion);
-            win::SetItemText(dialog, Output, answer == win::BoxResultYes ? "yes" : answer == win::BoxResultNo ? "no" : "?");
+            const int answer =
+                win::MessageBox(frame, "Question", "Do you like it?", win::BoxYesNo | win::BoxIconQuestion);
+            win::SetItemText(dialog, Output,
+                             answer == win::BoxResultYes  ? "yes"
+                             : answer == win::BoxResultNo ? "no"
+                                                          : "?");
             break;
         }
         case WorkerButton:
             std::thread([dialog, frame] {
                 const int answer = win::MessageBox(frame, "From a worker", "Carry on?", win::BoxOkCancel);
-                win::SetItemText(dialog, Output, answer == win::BoxResultOk ? "worker: ok" : "worker: cancel");
+                win::SetItemText(dialog, Output,
+                                 answer == win::BoxResultOk ? "worker: ok" : "worker: cancel");
             }).detach();
             break;
         case FileButton:
@@ -160,7 +166,8 @@ std::intptr_t MainProc(win::Hwnd dialog, const win::Message& m) {
         case win::Msg::InitDialog: {
             for (const char* fruit : {"pear", "apple", "fig"}) {
                 const int index = win::ListInsert(dialog, Fruits, fruit);
-                win::ListSetHandle(dialog, Fruits, index, static_cast<std::intptr_t>(std::string(fruit).size()));
+                win::ListSetHandle(dialog, Fruits, index,
+                                   static_cast<std::intptr_t>(std::string(fruit).size()));
             }
             win::SetColorIndex(win::Control(dialog, Output), win::PresParam::Background, 5);
             win::SubclassControl(dialog, Typing);
@@ -168,7 +175,8 @@ std::intptr_t MainProc(win::Hwnd dialog, const win::Message& m) {
                 dialog, Typing, [](const std::vector<std::string>& paths) { return paths.size() == 1; },
                 [dialog](const std::vector<std::string>& paths) {
                     const bool ctrl = (win::KeyState() & win::ModCtrl) != 0;
-                    win::SetItemText(dialog, Output, "dropped: " + paths.front() + (ctrl ? " with ctrl" : ""));
+                    win::SetItemText(dialog, Output,
+                                     "dropped: " + paths.front() + (ctrl ? " with ctrl" : ""));
                 });
             return 0;
         }
@@ -180,7 +188,9 @@ std::intptr_t MainProc(win::Hwnd dialog, const win::Message& m) {
                 const int i = win::ListSelection(dialog, Fruits);
                 win::SetItemText(dialog, Selection, i >= 0 ? win::ListItemText(dialog, Fruits, i) : "");
             } else if (m.p1 == Fruits && m.p2 == static_cast<std::intptr_t>(win::Notify::Enter)) {
-                win::SetItemText(dialog, Output, "opened " + win::ListItemText(dialog, Fruits, win::ListSelection(dialog, Fruits)));
+                win::SetItemText(
+                    dialog, Output,
+                    "opened " + win::ListItemText(dialog, Fruits, win::ListSelection(dialog, Fruits)));
             } else if (m.p1 == Loud) {
                 const bool loud = win::Check(dialog, Loud) == 1;
                 win::SetItemText(dialog, Selection, loud ? "loud on" : "loud off");
@@ -199,7 +209,8 @@ std::intptr_t MainProc(win::Hwnd dialog, const win::Message& m) {
             }
             return 1;
         case win::Msg::InitMenu:
-            if (m.p1 == EditMenu) win::CheckMenuItem(win::FrameOf(dialog), WrapItem, win::MleWrap(dialog, Typing));
+            if (m.p1 == EditMenu)
+                win::CheckMenuItem(win::FrameOf(dialog), WrapItem, win::MleWrap(dialog, Typing));
             return 0;
         case win::Msg::Close:
             win::PostQuit(0);
@@ -214,10 +225,11 @@ std::intptr_t MainProc(win::Hwnd dialog, const win::Message& m) {
 int main(int argc, char** argv) {
     win::Initialize(argc, argv);
     RegisterResources();
-    const win::Hwnd frame = win::CreateFrame(win::Desktop, MainId, MainProc, "Automation demo",
-                                             win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu |
-                                                 win::FrameAccelTable | win::FrameSizeBorder | win::FrameMinButton,
-                                             nullptr);
+    const win::Hwnd frame =
+        win::CreateFrame(win::Desktop, MainId, MainProc, "Automation demo",
+                         win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu | win::FrameAccelTable |
+                             win::FrameSizeBorder | win::FrameMinButton,
+                         nullptr);
     if (frame == win::NoWindow) return 1;
     win::ShowWindow(frame, true);
     const int code = win::RunMessageLoop();

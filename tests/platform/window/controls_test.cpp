@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFont>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 
@@ -120,9 +120,15 @@ TEST_F(ControlsTest, ItemNumbersReadOnlyWholeNumbers) {
         std::optional<int> expected;
     };
     const Case cases[] = {
-        {"42", false, 42},          {" 7 ", false, 7},          {"-5", true, -5},
-        {"-5", false, std::nullopt}, {"", false, std::nullopt},  {"abc", true, std::nullopt},
-        {"12a", false, std::nullopt}, {"99999999999", true, std::nullopt}, {"+8", true, 8},
+        {"42", false, 42},
+        {" 7 ", false, 7},
+        {"-5", true, -5},
+        {"-5", false, std::nullopt},
+        {"", false, std::nullopt},
+        {"abc", true, std::nullopt},
+        {"12a", false, std::nullopt},
+        {"99999999999", true, std::nullopt},
+        {"+8", true, 8},
     };
     win::SetTextLimit(dialog, Entry, 0);
     for (const Case& c : cases) {
@@ -143,7 +149,8 @@ TEST_F(ControlsTest, SortedListInsertsInOrderAndHandlesStayWithTheirItems) {
     for (const Step& s : steps) {
         const int index = win::ListInsert(dialog, SortedList, s.text);
         EXPECT_EQ(index, s.expectedIndex) << s.text;
-        win::ListSetHandle(dialog, SortedList, index, static_cast<std::intptr_t>(std::string(s.text).size() * 100));
+        win::ListSetHandle(dialog, SortedList, index,
+                           static_cast<std::intptr_t>(std::string(s.text).size() * 100));
     }
     const std::vector<std::string> order = {"alpha", "delta", "Delta", "mike", "Zulu"};
     ASSERT_EQ(win::ListCount(dialog, SortedList), 5);
@@ -180,7 +187,8 @@ TEST_F(ControlsTest, ListSelectionSingleAndExtended) {
     win::ListSelect(dialog, MultiList, 3, true);
     win::ListSelect(dialog, MultiList, 3, false);
     std::vector<int> selected;
-    for (int i = win::ListSelection(dialog, MultiList); i >= 0; i = win::ListSelection(dialog, MultiList, i)) {
+    for (int i = win::ListSelection(dialog, MultiList); i >= 0;
+         i = win::ListSelection(dialog, MultiList, i)) {
         selected.push_back(i);
     }
     EXPECT_EQ(selected, (std::vector<int>{0, 2}));
@@ -245,8 +253,9 @@ TEST_F(ControlsTest, ColorsAreSetReadBackAndRemoved) {
 }
 
 TEST_F(ControlsTest, ColorIndexesMapToTheirColors) {
-    const std::pair<int, std::uint32_t> table[] = {{-2, 0xFFFFFF}, {-1, 0x000000}, {1, 0x0000FF}, {2, 0xFF0000},
-                                                   {5, 0x00FFFF}, {8, 0x808080}, {15, 0xCCCCCC}};
+    const std::pair<int, std::uint32_t> table[] = {{-2, 0xFFFFFF}, {-1, 0x000000}, {1, 0x0000FF},
+                                                   {2, 0xFF0000},  {5, 0x00FFFF},  {8, 0x808080},
+                                                   {15, 0xCCCCCC}};
     for (const auto& [index, rgb] : table) EXPECT_EQ(win::ColorIndexToRgb(index), rgb) << index;
 }
 
@@ -294,7 +303,7 @@ TEST_F(ControlsTest, FilesDroppedOnAControlReachItsHandlerWithTheKeysHeld) {
     dropped.clear();
     EXPECT_FALSE(win::DropFiles(dialog, Mle, {"/tmp/a", "/tmp/b"}));  // refused: two files
     EXPECT_TRUE(dropped.empty());
-    EXPECT_EQ(win::ItemText(dialog, Mle), "");  // no file name pasted as text
+    EXPECT_EQ(win::ItemText(dialog, Mle), "");                         // no file name pasted as text
     EXPECT_FALSE(win::DropFiles(dialog, Entry, {"/tmp/report.txt"}));  // not accepting drops
 }
 
@@ -307,8 +316,8 @@ TEST_F(ControlsTest, DraggingOutOfASourceStartsItsDrag) {
     });
     QWidget* viewport = Widget<QPlainTextEdit>(Mle)->viewport();
     const QPointF start(5, 5), far(60, 40);
-    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QMouseEvent move(QEvent::MouseMove, far, viewport->mapToGlobal(far), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &press);

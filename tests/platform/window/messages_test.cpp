@@ -54,8 +54,8 @@ protected:
 
     win::Hwnd OpenFrame() {
         frame = win::CreateFrame(win::Desktop, MainId, rec.Proc(), "Main",
-                                 win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu | win::FrameAccelTable |
-                                     win::FrameSizeBorder,
+                                 win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu |
+                                     win::FrameAccelTable | win::FrameSizeBorder,
                                  nullptr);
         client = win::ClientOf(frame);
         win::ShowWindow(frame, true);
@@ -221,7 +221,8 @@ TEST_F(MessagesTest, EnterPressesTheDefaultButtonAndEscapeAsksToClose) {
     t.id = 9303;
     t.cx = 100;
     t.cy = 40;
-    t.controls = {Ctl(ControlKind::Entry, 1, 0, 20, 100, 12), Ctl(ControlKind::Button, 2, 0, 0, 40, 12, "~OK", win::Default),
+    t.controls = {Ctl(ControlKind::Entry, 1, 0, 20, 100, 12),
+                  Ctl(ControlKind::Button, 2, 0, 0, 40, 12, "~OK", win::Default),
                   Ctl(ControlKind::Button, 3, 50, 0, 40, 12, "~Cancel")};
     win::RegisterDialog(t);
     const win::Hwnd d = win::LoadDialog(win::Desktop, 9303, rec.Proc(), nullptr);

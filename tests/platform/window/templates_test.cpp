@@ -2,13 +2,13 @@
 // Dialogs and frames built from templates: controls in place (bottom-left
 // origin), reachable by id, texts with mnemonics, frames around clients.
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-
-#include <unistd.h>
 
 #include "platform/process/process.h"
 #include "platform/window/internal.h"
@@ -29,9 +29,9 @@ void RegisterLayoutDialog() {
     t.cx = 200;
     t.cy = 100;
     t.controls = {
-        Ctl(ControlKind::Button, 1, 0, 0, 40, 12, "~OK", win::Default),          // bottom-left corner
-        Ctl(ControlKind::Entry, 2, 40, 12, 60, 12),                               // diagonal neighbour
-        Ctl(ControlKind::Static, 3, 0, 88, 200, 12, "Top line"),                  // along the top edge
+        Ctl(ControlKind::Button, 1, 0, 0, 40, 12, "~OK", win::Default),  // bottom-left corner
+        Ctl(ControlKind::Entry, 2, 40, 12, 60, 12),                      // diagonal neighbour
+        Ctl(ControlKind::Static, 3, 0, 88, 200, 12, "Top line"),         // along the top edge
         Ctl(ControlKind::CheckBox, 4, 100, 40, 80, 12, "Salt & ~pepper", win::AutoCheck),
     };
     win::RegisterDialog(t);
@@ -122,7 +122,8 @@ TEST_F(TemplatesTest, InitDialogComesFirstWithTheCreateParamsBeforeTheWindowShow
 TEST_F(TemplatesTest, MissingTemplateGivesNoWindow) {
     Recorder rec;
     EXPECT_EQ(win::LoadDialog(win::Desktop, 4242, rec.Proc(), nullptr), win::NoWindow);
-    EXPECT_EQ(win::CreateFrame(win::Desktop, 4242, rec.Proc(), "x", win::FrameTitleBar, nullptr), win::NoWindow);
+    EXPECT_EQ(win::CreateFrame(win::Desktop, 4242, rec.Proc(), "x", win::FrameTitleBar, nullptr),
+              win::NoWindow);
     EXPECT_TRUE(rec.messages.empty());
 }
 
@@ -206,7 +207,8 @@ TEST_F(FrameTest, ResizingKeepsControlsAnchoredAtTheBottomAndReportsTheSize) {
 
 TEST_F(FrameTest, TitleHistoryKeepsEveryTitleShown) {
     Recorder rec;
-    const win::Hwnd f = win::CreateFrame(win::Desktop, FrameDialogId, rec.Proc(), "One", win::FrameTitleBar, nullptr);
+    const win::Hwnd f =
+        win::CreateFrame(win::Desktop, FrameDialogId, rec.Proc(), "One", win::FrameTitleBar, nullptr);
     win::SetWindowText(f, "Two");
     win::SetWindowText(f, "Two");  // shown once: no new entry
     win::SetWindowText(f, "Three");
@@ -244,7 +246,8 @@ TEST_F(FrameTest, DestroyHandlingCanStillReadTheWindowsItSaves) {
         }
         return 1;
     };
-    const win::Hwnd f = win::CreateFrame(win::Desktop, FrameDialogId, rec.Proc(), "Saving", win::FrameTitleBar, nullptr);
+    const win::Hwnd f =
+        win::CreateFrame(win::Desktop, FrameDialogId, rec.Proc(), "Saving", win::FrameTitleBar, nullptr);
     win::SetWindowPos(f, {11, 22, 333, 244});
     win::SetColorIndex(win::Control(win::ClientOf(f), 11), win::PresParam::Background, 4);
     win::DestroyWindow(f);
@@ -257,8 +260,8 @@ TEST_F(FrameTest, DestroyHandlingCanStillReadTheWindowsItSaves) {
 TEST_F(FrameTest, DestroyingAFrameSendsDestroyLastAndTakesOwnedDialogsAlong) {
     RegisterLayoutDialog();
     Recorder frameRec, ownedRec;
-    const win::Hwnd f = win::CreateFrame(win::Desktop, FrameDialogId, frameRec.Proc(), "Owner", win::FrameTitleBar,
-                                         nullptr);
+    const win::Hwnd f =
+        win::CreateFrame(win::Desktop, FrameDialogId, frameRec.Proc(), "Owner", win::FrameTitleBar, nullptr);
     const win::Hwnd owned = win::LoadDialog(f, BuildDialogId, ownedRec.Proc(), nullptr);
     const win::Hwnd client = win::ClientOf(f);
     const win::Hwnd button = win::Control(client, 10);

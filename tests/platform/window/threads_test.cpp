@@ -4,7 +4,6 @@
 // box, and message boxes and file dialogs are answered.
 
 #include <QTimer>
-
 #include <atomic>
 #include <thread>
 
@@ -122,7 +121,8 @@ TEST_F(ThreadsTest, MessageBoxFromAWorkerIsAnsweredOnTheGuiThread) {
         result = win::MessageBox(dialog, "Attention!", "Proceed?", win::BoxYesNo | win::BoxIconQuestion);
     });
     win::Hwnd box = win::NoWindow;
-    ASSERT_TRUE(ProcessUntil([&] { return (box = FindTopLevel(win::WindowKind::MessageBox)) != win::NoWindow; }));
+    ASSERT_TRUE(
+        ProcessUntil([&] { return (box = FindTopLevel(win::WindowKind::MessageBox)) != win::NoWindow; }));
     EXPECT_EQ(win::BoxText(box), "Proceed?");
     EXPECT_EQ(win::WindowText(box), "Attention!");
     EXPECT_EQ(win::Owner(box), dialog);
@@ -159,7 +159,8 @@ TEST_F(ThreadsTest, AnswersGivenInAdvanceAreUsedInOrder) {
 
     win::AnswerNextFileDialog(std::string("/tmp/chosen.txt"));
     win::AnswerNextFileDialog(std::nullopt);
-    EXPECT_EQ(win::FileDialog(win::Desktop, "Open", "/tmp", false), std::optional<std::string>("/tmp/chosen.txt"));
+    EXPECT_EQ(win::FileDialog(win::Desktop, "Open", "/tmp", false),
+              std::optional<std::string>("/tmp/chosen.txt"));
     EXPECT_EQ(win::FileDialog(win::Desktop, "Open", "/tmp", false), std::nullopt);
 }
 
@@ -171,7 +172,8 @@ TEST_F(ThreadsTest, OpenFileDialogIsListedAndAnswered) {
         done = true;
     });
     win::Hwnd open = win::NoWindow;
-    ASSERT_TRUE(ProcessUntil([&] { return (open = FindTopLevel(win::WindowKind::FileDialog)) != win::NoWindow; }));
+    ASSERT_TRUE(
+        ProcessUntil([&] { return (open = FindTopLevel(win::WindowKind::FileDialog)) != win::NoWindow; }));
     EXPECT_EQ(win::WindowText(open), "Send file");
     win::SendToGui([open] { win::detail::AnswerFileDialog(open, std::string("/tmp/x")); });
     EXPECT_TRUE(ProcessUntil([&] { return done.load(); }));

@@ -3,14 +3,13 @@
 // Shared pieces of the window layer's tests: the application, an event pump
 // that runs until a condition holds, and a dialog procedure that records.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
-
 #include <chrono>
 #include <functional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/window/window.h"
 
@@ -91,8 +90,8 @@ protected:
     }
 };
 
-inline win::ControlTemplate Ctl(win::ControlKind kind, int id, int x, int y, int cx, int cy, std::string text = {},
-                                std::uint32_t style = win::None) {
+inline win::ControlTemplate Ctl(win::ControlKind kind, int id, int x, int y, int cx, int cy,
+                                std::string text = {}, std::uint32_t style = win::None) {
     win::ControlTemplate c;
     c.kind = kind;
     c.id = id;
