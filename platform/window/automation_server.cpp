@@ -9,6 +9,21 @@
 // checked, answered, and then carried out from the event loop, so that a
 // procedure that opens a modal dialog or message box never holds up the
 // answer. The server keeps answering inside modal loops.
+//
+// Requests ("op"; "hwnd" names a window, "control" a control id in it):
+//   windows                         -> windows: [{hwnd, kind, dialog, title, visible, owner, client, text?}]
+//   text / enabled / visible / colors / font / position   (hwnd, control?)
+//   checked, list_items             (hwnd, control)
+//   menu_item (hwnd, item)          -> enabled, checked
+//   title_history (hwnd), box_text (hwnd), box_log, tones, focus, ping
+//   screenshot (hwnd, control?, path) -> saved
+//   answer_box (hwnd?, result: "ok" | "cancel" | "yes" | "no" | number): without hwnd, the next box
+//   answer_file_dialog (hwnd?, path | null): the open file dialog, else the next one
+//   actions: set_text (text), click (mods), type (text, mods; "\n" = Enter), menu (item, mods),
+//            command (command), close, select (index, select), double_click (index),
+//            drop_files (paths, mods), quit (code)
+// mods: a list of "shift", "ctrl", "alt". Answers: {"ok": true, ...} or {"ok": false, "error": ...}.
+// Texts are 8-bit characters mapped one to one onto U+0000..U+00FF; file names are UTF-8.
 
 #include <sys/socket.h>
 #include <sys/stat.h>
