@@ -5,6 +5,8 @@
 #include "chat/session/sender.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "chat/resources/resources.h"
@@ -92,6 +94,31 @@ std::string EchoText(bool remoteHasText, const std::string& text) {
     return echo;
 }
 
+// Lines leave in the order they were typed: each takes a ticket, and its
+// sender waits for its turn (encryption may take a while).
+std::mutex lineOrderMutex;
+std::condition_variable lineOrderTurn;
+std::uint64_t nextTicket = 0;
+std::uint64_t servingTicket = 0;
+
+void SendInTurn(std::uint64_t ticket, std::string text) {
+    {
+        std::unique_lock lock(lineOrderMutex);
+        lineOrderTurn.wait(lock, [ticket] { return servingTicket == ticket; });
+    }
+    const bool encrypted = Settings.PgpEnabled != 0 && PgpEncrypt(text);
+    SendLine(text, encrypted);
+    {
+        std::lock_guard lock(lineOrderMutex);
+        ++servingTicket;
+    }
+    lineOrderTurn.notify_all();
+}
+
+}  // namespace
+
+// Runs on the GUI thread when Enter is pressed, so the line is taken out of
+// LocalEntry before anything else can be typed there.
 void SendTypedText() {
     const win::Hwnd dialog = MainDialog;
     if (dialog == win::NoWindow) return;
@@ -108,11 +135,14 @@ void SendTypedText() {
     std::string text = ExportText(dialog, LocalEntry, 0, length);
     const int remoteLength = win::MleTextLength(dialog, RemoteArea);
     const std::string echo = EchoText(remoteLength > 0, text);
-    const bool encrypted = Settings.PgpEnabled != 0 && PgpEncrypt(text);
 
     win::MleClear(dialog, LocalEntry);
-    StartWorker([text, encrypted] { SendLine(text, encrypted); });
-    win::MleClear(dialog, LocalEntry);
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard lock(lineOrderMutex);
+        ticket = nextTicket++;
+    }
+    StartWorker([ticket, text = std::move(text)]() mutable { SendInTurn(ticket, std::move(text)); });
     EnableLocalEntry();
 
     ImportText(dialog, RemoteArea, remoteLength, echo);
@@ -122,7 +152,6 @@ void SendTypedText() {
     win::SetFocus(dialog, LocalEntry);
 }
 
-}  // namespace
 
 void SendControl(ControlCode code) {
     if (code == ControlCode::Offer) TransferCancelled = 0;
@@ -147,8 +176,5 @@ void StartSendControl(ControlCode code) {
     StartWorker([code] { SendControl(code); });
 }
 
-void StartSendTypedText() {
-    StartWorker(SendTypedText);
-}
 
 }  // namespace chat

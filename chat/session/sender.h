@@ -25,8 +25,10 @@ void StartSendControl(ControlCode code);
 // Runs SendControl on the calling thread (waits 550 ms for most codes).
 void SendControl(ControlCode code);
 
-// Enter in LocalEntry: takes the typed text, echoes it and sends it.
-void StartSendTypedText();
+// Enter in LocalEntry (GUI thread): takes the typed text out of LocalEntry,
+// echoes it into RemoteArea and hands it to a line sender; lines leave in the
+// order they were typed.
+void SendTypedText();
 
 // Limits of a typed line.
 constexpr int MaxLineLength = 4000;

@@ -31,7 +31,7 @@ std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m) {
     switch (m.msg) {
         case win::Msg::Char:
             if (id == LocalEntry && (m.p2 == Qt::Key_Return || m.p2 == Qt::Key_Enter)) {
-                StartSendTypedText();
+                SendTypedText();
                 return 0;
             }
             return 1;

@@ -1,0 +1,131 @@
+# SPDX-License-Identifier: MIT
+"""Fixtures for driving real copies of the chat program.
+
+Each copy runs in a folder of its own (its profile "VANTREL.INI" lies there)
+with its own key folder. The tests run inside a network namespace of their
+own (see run_in_netns.sh) that has nothing but the loopback interface, so the
+program finds no dial-up or network interface, listens on every address and
+partners reach each other at 127.0.0.1.
+"""
+
+import os
+import sys
+import tempfile
+
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support"))
+from automation import App, wait_until  # noqa: E402
+
+MAIN = 256
+REMOTE_AREA, LOCAL_ENTRY, LISTEN_BUTTON, ECHO_BUTTON = 1000, 1001, 1002, 1003
+MONITOR_BUTTON, STATUS_LINE = 1006, 1009
+CMD_MANUAL_CONNECT, CMD_PORTS, CMD_ACCOUNT, CMD_REMOTE_INFO = 263, 266, 267, 268
+CMD_MISC, CMD_WAKE_UP, CMD_DISCONNECT, CMD_PGP = 278, 279, 271, 287
+
+
+def vantrel_binary():
+    binary = os.environ.get("VANTREL")
+    if not binary:
+        pytest.skip("VANTREL is not set")
+    return binary
+
+
+class Copy:
+    """One running copy of the chat program and its main frame."""
+
+    def __init__(self, app, folder):
+        self.app = app
+        self.folder = folder
+        self.main = app.wait_window(dialog=MAIN, kind="frame")
+
+    def profile_bytes(self):
+        with open(os.path.join(self.folder, "VANTREL.INI"), "rb") as f:
+            return f.read()
+
+    def configure(self, nickname=None, reply_name=None, ports=None):
+        """Sets the nickname and reply-to name (account dialog) and the
+        receiving, transmitting and file ports (port dialog), as a user would."""
+        if nickname is not None or reply_name is not None:
+            self.main.command(CMD_ACCOUNT)
+            dialog = self.app.wait_window(dialog=557)
+            if nickname is not None:
+                dialog.set_text(1007, nickname)
+            if reply_name is not None:
+                dialog.set_text(1018, reply_name)
+            dialog.click(1019)
+            self.app.wait_no_window(dialog=557)
+        if ports is not None:
+            self.main.command(CMD_PORTS)
+            dialog = self.app.wait_window(dialog=262)
+            for control, value in zip((1003, 1002, 1004), ports):
+                dialog.set_text(control, str(value))
+            dialog.click(1000)
+            self.app.wait_no_window(dialog=262)
+
+    def listen(self):
+        self.main.click(LISTEN_BUTTON)
+        self.main.wait_text(LISTEN_BUTTON, "Listen ON")
+
+    def manual_connect(self, address):
+        self.main.command(CMD_MANUAL_CONNECT)
+        dialog = self.app.wait_window(dialog=261)
+        dialog.set_text(1002, address)
+        dialog.click(1003)
+        self.app.wait_no_window(dialog=261)
+
+    def wait_connected(self, timeout=15):
+        self.main.wait_text(LISTEN_BUTTON, "Connected!", timeout=timeout)
+
+    def say(self, text):
+        self.main.type(LOCAL_ENTRY, text + "\n")
+
+    def remote_lines(self):
+        return self.main.text(REMOTE_AREA).split("\n")
+
+    def wait_remote_line(self, line, timeout=10):
+        return self.main.wait_text(REMOTE_AREA, lambda t: line in t.split("\n"), timeout=timeout)
+
+    def wait_title_seen(self, text, timeout=10):
+        return wait_until(lambda: text in self.main.title_history(), timeout, f"title {text!r}")
+
+
+@pytest.fixture
+def start_copy(tmp_path):
+    """start_copy(name, args=()) starts a copy in its own folder."""
+    binary = vantrel_binary()
+    running = []
+
+    def start(name, args=(), folder=None):
+        folder = folder or str(tmp_path / name)
+        os.makedirs(folder, exist_ok=True)
+        env = {"XDG_CONFIG_HOME": os.path.join(folder, "config"),
+               "XDG_RUNTIME_DIR": str(tmp_path / "runtime")}
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        app = App.start([binary, *args], cwd=folder, env=env)
+        running.append(app)
+        return Copy(app, folder)
+
+    yield start
+    for app in running:
+        app.kill()
+
+
+@pytest.fixture
+def pair(start_copy):
+    """Ann listens on 7001, Bob connects to it; both named."""
+    ann = start_copy("ann")
+    bob = start_copy("bob")
+    ann.configure(nickname="Ann", reply_name="Ann", ports=(7001, 7002, 7003))
+    bob.configure(nickname="Bob", reply_name="Bob", ports=(7002, 7001, 7003))
+    ann.listen()
+    bob.manual_connect("127.0.0.1")
+    bob.wait_connected()
+    ann.wait_connected()
+    # The session is set up once both greetings have named the partners and
+    # the "connected" tones have sounded.
+    ann.main.wait_text(None, "Vantrel     Connected to Bob at 127.0.0.1")
+    bob.main.wait_text(None, "Vantrel     Connected to Ann at 127.0.0.1")
+    for side in (ann, bob):
+        wait_until(lambda: len(side.app.tones()) >= 3, 5, "the connected tones")
+    return ann, bob
