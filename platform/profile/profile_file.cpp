@@ -4,14 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace profile {
@@ -20,8 +17,9 @@ namespace {
 // A profile is a few kilobytes; a much larger file is not read (and so never
 // rewritten), which keeps a damaged or foreign file from being clobbered.
 constexpr qint64 MaxProfileSize = 16 * 1024 * 1024;
-// How long a change waits for another copy to finish its own.
-constexpr std::chrono::seconds LockWait{10};
+// A lock won on a file that another copy replaced is tried again; this many
+// times in a row means the file keeps changing under us.
+constexpr int MaxAttempts = 1000;
 
 QString QtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -57,30 +55,28 @@ std::mutex& ChangeMutex() {
 // An exclusive lock (flock) on the profile file that the path names now,
 // created empty when missing. The file is replaced by every save, so a lock
 // won on a file that has been replaced meanwhile is given up and tried again.
-// The lock ends with the process, so a copy that crashes leaves none behind.
+// Waiting happens in the kernel, which wakes the waiters when the lock is
+// released, so a copy that saves often cannot starve another; the holder
+// only reads and writes a small file. The lock ends with the process, so a
+// copy that crashes leaves none behind.
 class FileLock {
 public:
     explicit FileLock(const std::string& path) {
-        const auto deadline = std::chrono::steady_clock::now() + LockWait;
-        auto pause = std::chrono::milliseconds(1);
-        while (std::chrono::steady_clock::now() < deadline) {
+        for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
             if (fd < 0) return;
-            bool locked = false;
-            while (!(locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0) && (errno == EWOULDBLOCK || errno == EINTR) &&
-                   std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(pause);
-                pause = std::min(pause * 2, std::chrono::milliseconds(20));
+            int locked = -1;
+            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
             }
             struct stat held {};
             struct stat named {};
-            if (locked && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            if (locked == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
                 fd_ = fd;
                 return;
             }
             ::close(fd);
-            if (!locked) return;
+            if (locked != 0) return;
         }
     }
     FileLock(const FileLock&) = delete;
