@@ -131,7 +131,8 @@ void EndOfConnection(int statusKind, bool stopClock) {
     EnableSessionButtons();
 }
 
-void ListenFailed(bool portInUse) {
+void ListenFailed(bool portInUse, int generation) {
+    if (generation != listenGeneration) return;  // stopped meanwhile: nothing to report
     EnableSessionButtons();
     if (!portInUse) sound::Beep(1200, 50);
     SetListenButton("Listen OFF", -1);
@@ -149,23 +150,34 @@ void ListenWorker(int generation) {
     auto listen = std::make_shared<net::CancellableSocket>();
     SetListenSocket(listen);
     if (!listen->Open() || !listen->SetReuseAddress()) {
-        ListenFailed(false);
+        ListenFailed(false, generation);
         return;
     }
     RefreshLocalAddress(LocalAddress);
     // An empty local address (no suitable interface) listens on every address.
     const auto local = net::ParseDotted(LocalAddress.Get()).value_or(net::AnyAddress);
     if (!listen->Bind(local, Settings.ReceivePort)) {
-        ListenFailed(true);
+        ListenFailed(true, generation);
         return;
     }
     if (!listen->Listen(1)) {
-        ListenFailed(false);
+        ListenFailed(false, generation);
         return;
     }
-    ShowStatus(1);
-    SetListenButton("Listen ON", 6);
-    Listening = 1;
+    // Disconnect runs on the GUI thread: deciding there whether this worker is
+    // still wanted leaves no gap in which a stopped listener shows "Listen ON".
+    bool wanted = false;
+    win::SendToGui([&] {
+        wanted = generation == listenGeneration;
+        if (!wanted) return;
+        ShowStatus(1);
+        SetListenButton("Listen ON", 6);
+        Listening = 1;
+    });
+    if (!wanted) {
+        listen->Close();
+        return;
+    }
 
     auto chat = std::make_shared<net::CancellableSocket>();
     net::Ipv4Address peer;
