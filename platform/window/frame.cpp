@@ -153,9 +153,15 @@ Hwnd CreateFrame(Hwnd owner, int dialogId, DialogProc proc, const std::string& t
         if (!(frameFlags & FrameSizeBorder)) widget->setFixedSize(outer.cx, outer.cy);
         LayoutFrame(frame);
 
+        // The size the client had when its procedure first saw it: a frame
+        // sized during InitDialog reports the change as Size right after it.
+        const QSize atInit = client->widget->size();
         Deliver(client->hwnd, {Msg::InitDialog, 0, reinterpret_cast<std::intptr_t>(createParams)});
         client->initDone = true;
-        if (client->widget) client->lastSize = client->widget->size();
+        if (client->widget) {
+            client->lastSize = atInit;
+            NoteGeometry(client, false);
+        }
         return frame->hwnd;
     });
 }

@@ -407,6 +407,11 @@ void SetClipboardText(const std::string& text);
 std::string ClipboardText();
 bool OpenFolder(const std::string& path);  // desktop file manager; false when it does not exist
 
+// A program's help: an HTML file shown in a help window with the title; false
+// when the file does not exist. Shown again, the window comes to the front.
+bool ShowHelpWindow(const std::string& title, const std::string& htmlFile);
+void CloseHelpWindow();
+
 // ---------------------------------------------------------------- drag and drop
 // Local files (text/uri-list). Paths are in the file system's encoding.
 
