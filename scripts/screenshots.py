@@ -1,0 +1,80 @@
+# SPDX-License-Identifier: MIT
+"""Screenshots of the chat program as a person sees it: the main window idle,
+listening and connected with a few lines, and the settings dialogs opened
+from its menus. Run through scripts/screenshots.sh."""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "chat"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
+from automation import App  # noqa: E402
+from conftest import Copy  # noqa: E402
+
+binary, out = sys.argv[1], sys.argv[2]
+os.makedirs(out, exist_ok=True)
+root = tempfile.mkdtemp(prefix="vantrel-shots-")
+runtime = os.path.join(root, "runtime")
+os.makedirs(runtime, mode=0o700)
+
+
+def start(name):
+    folder = os.path.join(root, name)
+    os.makedirs(folder)
+    app = App.start([binary], cwd=folder, env={"XDG_CONFIG_HOME": os.path.join(folder, "config"),
+                                               "XDG_RUNTIME_DIR": runtime})
+    return Copy(app, folder)
+
+
+def shot(window, name):
+    path = os.path.abspath(os.path.join(out, name + ".png"))
+    window.screenshot(path)
+    print(path)
+
+
+ann, bob = start("ann"), start("bob")
+try:
+    ann.configure(nickname="Ann", reply_name="Ann Example", ports=(6667, 6668, 2121))
+    bob.configure(nickname="Bob", reply_name="Bob Example", ports=(6668, 6667, 2121))
+    shot(ann.main, "main-idle")
+    ann.listen()
+    ann.main.wait_text(1009, lambda t: t.startswith("Listening"))
+    shot(ann.main, "main-listening")
+    bob.manual_connect("127.0.0.1")
+    bob.wait_connected()
+    ann.wait_connected()
+    ann.main.wait_text(None, lambda t: "Connected to Bob" in t)
+    for who, line in ((bob, "Hi Ann, are you there?"), (ann, "Yes! The line is clear."),
+                      (bob, "Sending you the notes in a minute."), (ann, "Great, thanks.")):
+        who.say(line)
+        (ann if who is bob else bob).wait_remote_line(("[Bob] " if who is bob else "[Ann] ") + line)
+    ann.main.set_text(1001, "Talk to you later")
+    shot(ann.main, "main-connected")
+    shot(bob.main, "main-connected-partner")
+
+    for command, dialog, name in ((278, 263, "dialog-263-misc"), (287, 272, "dialog-272-pgp"),
+                                  (267, 557, "dialog-557-account")):
+        bob.main.command(command)
+        window = bob.app.wait_window(dialog=dialog)
+        shot(window, name)
+        window.close()
+        bob.app.wait_no_window(dialog=dialog)
+    ann.main.command(268)
+    info = ann.app.wait_window(dialog=268)
+    shot(info, "dialog-268-remote-party")
+    info.click(1001)
+    # Manual connect and the ports are shown idle (listening would stop).
+    ann.main.click(1002)
+    ann.app.wait_box().answer("ok")
+    ann.main.wait_text(1002, "Listen OFF")
+    for command, dialog, name in ((263, 261, "dialog-261-manual-connect"), (266, 262, "dialog-262-ports"),
+                                  (272, 257, "dialog-257-about"), (273, 269, "dialog-269-address")):
+        ann.main.command(command)
+        window = ann.app.wait_window(dialog=dialog)
+        shot(window, name)
+        window.close()
+        ann.app.wait_no_window(dialog=dialog)
+finally:
+    ann.app.kill()
+    bob.app.kill()
