@@ -129,44 +129,11 @@ struct Change {
     std::string value;
 };
 
-}  // namespace
-
-void LoadSettings() {
-    Store& store = TheStore();
-    std::lock_guard lock(store.mutex);
-    const profile::ProfileFile* file = OpenedProfile(store);
-    if (file == nullptr) {
-        ApplyDefaults(1);
-        return;
-    }
-    const profile::IniDocument contents = file->Read();
-    const std::optional<std::string> block = contents.Data(App, BlockKey);
-    if (!block || block->size() != SettingsBlockSize) {
-        ApplyDefaults(0);
-        return;
-    }
-    SettingsBlock bytes{};
-    std::copy(block->begin(), block->end(), bytes.begin());
-    DecodeSettingsBlock(bytes, Settings);
-
-    bool unreadable = false;
-    for (const StringSetting& setting : LoadOrder) {
-        SharedText& text = Settings.*setting.field;
-        text.Set(setting.password ? ReadPassword(contents, setting.key, text.Capacity(), unreadable)
-                                  : contents.String(App, setting.key, "", text.Capacity()));
-    }
-    if (unreadable) ReportPasswordProblem(PasswordProblem::CannotDecrypt);
-}
-
-void SaveSettings() {
-    Store& store = TheStore();
-    std::lock_guard lock(store.mutex);
-    profile::ProfileFile* file = OpenedProfile(store);
-    if (file == nullptr) return;  // kept in memory; the next save tries again
-
+// Writes the record in save order. cannotProtect: a password could not be
+// sealed (it then is not written at all).
+void SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
     const SettingsBlock block = EncodeSettingsBlock(Settings);
-    const profile::IniDocument stored = file->Read();
-    bool cannotProtect = false;
+    const profile::IniDocument stored = file.Read();
     std::vector<Change> changes;
     changes.push_back({Change::Bytes, BlockKey, std::string(block.begin(), block.end())});
     for (const StringSetting& setting : SaveOrder) {
@@ -195,7 +162,7 @@ void SaveSettings() {
         changes.push_back({Change::Remove, setting.key, ""});
     }
 
-    file->Update([&](profile::IniDocument& document) {
+    file.Update([&](profile::IniDocument& document) {
         for (const Change& change : changes) {
             switch (change.kind) {
             case Change::Text: document.SetString(App, change.key, change.value); break;
@@ -204,6 +171,50 @@ void SaveSettings() {
             }
         }
     });
+}
+
+}  // namespace
+
+void LoadSettings() {
+    bool unreadable = false;
+    {
+        Store& store = TheStore();
+        std::lock_guard lock(store.mutex);
+        const profile::ProfileFile* file = OpenedProfile(store);
+        if (file == nullptr) {
+            ApplyDefaults(1);
+            return;
+        }
+        const profile::IniDocument contents = file->Read();
+        const std::optional<std::string> block = contents.Data(App, BlockKey);
+        if (!block || block->size() != SettingsBlockSize) {
+            ApplyDefaults(0);
+            return;
+        }
+        SettingsBlock bytes{};
+        std::copy(block->begin(), block->end(), bytes.begin());
+        DecodeSettingsBlock(bytes, Settings);
+
+        for (const StringSetting& setting : LoadOrder) {
+            SharedText& text = Settings.*setting.field;
+            text.Set(setting.password ? ReadPassword(contents, setting.key, text.Capacity(), unreadable)
+                                      : contents.String(App, setting.key, "", text.Capacity()));
+        }
+    }
+    // Told after the store is free again: the notice may wait for the user
+    // while another thread loads or saves.
+    if (unreadable) ReportPasswordProblem(PasswordProblem::CannotDecrypt);
+}
+
+void SaveSettings() {
+    bool cannotProtect = false;
+    {
+        Store& store = TheStore();
+        std::lock_guard lock(store.mutex);
+        profile::ProfileFile* file = OpenedProfile(store);
+        if (file == nullptr) return;  // kept in memory; the next save tries again
+        SaveTo(*file, cannotProtect);
+    }
     if (cannotProtect) ReportPasswordProblem(PasswordProblem::CannotProtect);
 }
 

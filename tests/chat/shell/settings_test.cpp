@@ -243,6 +243,25 @@ TEST_F(SettingsStoreTest, ALostKeyGivesEmptyPasswordsAndOneMessage) {
     EXPECT_FALSE(fs::exists(folder_.KeyFile()));  // reading never makes a new key
 }
 
+TEST_F(SettingsStoreTest, TheNoticeIsGivenWithTheStoreFree) {
+    LoadSettings();
+    Settings.PopPassword.Set("pop secret");
+    SaveSettings();
+    fs::remove(folder_.KeyFile());
+    // The window layer's notice waits for the user, who may meanwhile cause a
+    // save on another thread; here the handler itself uses the store.
+    int told = 0;
+    SetPasswordNoticeHandler([&](const std::string&) {
+        ++told;
+        Settings.Nickname.Set("Ann");
+        SaveSettings();
+        LoadSettings();
+    });
+    LoadSettings();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(OpenProfile()->QueryString("Quillet", "NICKNAME", "", 260), "Ann");
+}
+
 TEST_F(SettingsStoreTest, AKeyThatDoesNotMatchGivesEmptyPasswordsToo) {
     LoadSettings();
     Settings.SmtpPassword.Set("smtp secret");
