@@ -14,19 +14,29 @@ bool BeginsWith(const std::string& arg, const char* prefix) { return arg.rfind(p
 
 // "-L", "-M" and "-MC"; false for anything else.
 bool ApplyPlainOption(const std::string& arg, StartupOptions& options) {
-    if (arg == "-L") options.ListenAtStart = true;
-    else if (arg == "-M") options.MonitorAtStart = true;
-    else if (arg == "-MC") options.ManualConnectAtStart = true;
-    else return false;
+    if (arg == "-L") {
+        options.ListenAtStart = true;
+    } else if (arg == "-M") {
+        options.MonitorAtStart = true;
+    } else if (arg == "-MC") {
+        options.ManualConnectAtStart = true;
+    } else {
+        return false;
+    }
     return true;
 }
 
 // "-LXX", "-MXX" and "-MCXX"; false for anything else.
 bool ApplyExitOption(const std::string& arg, CommandLine& result) {
-    if (arg == "-LXX") result.options.ListenAtStart = true;
-    else if (arg == "-MXX") result.options.MonitorAtStart = true;
-    else if (arg == "-MCXX") result.options.ManualConnectAtStart = true;
-    else return false;
+    if (arg == "-LXX") {
+        result.options.ListenAtStart = true;
+    } else if (arg == "-MXX") {
+        result.options.MonitorAtStart = true;
+    } else if (arg == "-MCXX") {
+        result.options.ManualConnectAtStart = true;
+    } else {
+        return false;
+    }
     result.exitIfRunning = true;
     return true;
 }
@@ -69,7 +79,8 @@ void ParseSeveralArguments(const std::vector<std::string>& args, CommandLine& re
 }  // namespace
 
 std::optional<std::string> ProfileNameOf(const std::string& arg) {
-    if (!BeginsWith(arg, "-NI") || arg.size() < 8 || arg.compare(arg.size() - 4, 4, ".INI") != 0) return std::nullopt;
+    if (!BeginsWith(arg, "-NI") || arg.size() < 8 || arg.compare(arg.size() - 4, 4, ".INI") != 0)
+        return std::nullopt;
     std::string name = arg.substr(3);
     if (name.size() > MaxProfileName) return std::nullopt;
     return name;
@@ -77,8 +88,10 @@ std::optional<std::string> ProfileNameOf(const std::string& arg) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
-    if (args.size() == 1) ParseSingleArgument(args[0], result);
-    else if (args.size() == 2 || args.size() == 3) ParseSeveralArguments(args, result);
+    if (args.size() == 1)
+        ParseSingleArgument(args[0], result);
+    else if (args.size() == 2 || args.size() == 3)
+        ParseSeveralArguments(args, result);
     return result;
 }
 

@@ -22,7 +22,9 @@ bool HasControlCharacters(std::string_view text) {
 
 std::optional<HailFields> SplitHailArgument(std::string_view argument) {
     if (argument.size() < 3 || argument.size() > MaxHailArgument) return std::nullopt;
-    if (std::count(argument.begin(), argument.end(), '@') != 3 || HasControlCharacters(argument)) return std::nullopt;
+    if (std::count(argument.begin(), argument.end(), '@') != 3 || HasControlCharacters(argument)) {
+        return std::nullopt;
+    }
     std::vector<std::string> fields;
     std::string_view rest = argument.substr(3);
     for (std::size_t at; (at = rest.find('@')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
@@ -30,8 +32,8 @@ std::optional<HailFields> SplitHailArgument(std::string_view argument) {
     }
     fields.emplace_back(rest);
     HailFields split{fields[0], fields[1], fields[2], fields[3]};
-    if (split.Address.empty() || !BeginsWithDigit(split.ReceivePort) || !BeginsWithDigit(split.TransmitPort) ||
-        !BeginsWithDigit(split.FilePort)) {
+    if (split.Address.empty() || !BeginsWithDigit(split.ReceivePort) ||
+        !BeginsWithDigit(split.TransmitPort) || !BeginsWithDigit(split.FilePort)) {
         return std::nullopt;
     }
     return split;

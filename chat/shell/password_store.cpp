@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/password_store.h"
 
-#include <array>
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <iostream>
-#include <mutex>
 #include <pwd.h>
-#include <set>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
 
 namespace chat {
 namespace {
@@ -102,7 +103,8 @@ bool CreateKeyFile(const std::string& path) {
     if (fd < 0) return false;
     Key fresh;
     randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.bytes.data(), fresh.bytes.size()) && ::fsync(fd) == 0;
+    bool ok =
+        ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.bytes.data(), fresh.bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
     ::unlink(temp.c_str());
@@ -127,12 +129,12 @@ NoticeState& Notices() {
 
 std::string MessageFor(PasswordProblem problem) {
     switch (problem) {
-    case PasswordProblem::CannotDecrypt:
-        return "The saved passwords could not be read: the key file " + PasswordKeyFile() +
-               " is missing or does not match them. Please enter the passwords again in the settings.";
-    case PasswordProblem::CannotProtect:
-        return "The passwords could not be saved: the key file " + PasswordKeyFile() +
-               " that protects them could not be created or read.";
+        case PasswordProblem::CannotDecrypt:
+            return "The saved passwords could not be read: the key file " + PasswordKeyFile() +
+                   " is missing or does not match them. Please enter the passwords again in the settings.";
+        case PasswordProblem::CannotProtect:
+            return "The passwords could not be saved: the key file " + PasswordKeyFile() +
+                   " that protects them could not be created or read.";
     }
     return {};
 }
@@ -175,8 +177,8 @@ std::optional<std::string> UnsealPassword(std::string_view sealed) {
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
     const std::size_t boxSize = sealed.size() - 1 - NonceSize;
     std::string password(boxSize - TagSize, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(password.data()), in + 1 + NonceSize, boxSize,
-                                   in + 1, key.bytes.data()) != 0) {
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(password.data()), in + 1 + NonceSize,
+                                   boxSize, in + 1, key.bytes.data()) != 0) {
         return std::nullopt;
     }
     return password;

@@ -32,6 +32,7 @@ struct StringSetting {
     bool password;
 };
 
+// clang-format off
 constexpr StringSetting LoadOrder[] = {
     {"MAILSERVER", &SettingsRecord::PopServer, false},
     {"USERNAME", &SettingsRecord::PopAddress, false},
@@ -50,7 +51,9 @@ constexpr StringSetting LoadOrder[] = {
     {"PPASSWORD", &SettingsRecord::PgpPassPhrase, true},
     {"PUSERID", &SettingsRecord::PgpUserId, false},
 };
+// clang-format on
 
+// clang-format off
 constexpr StringSetting SaveOrder[] = {
     {"MAILSERVER", &SettingsRecord::PopServer, false},
     {"USERNAME", &SettingsRecord::PopAddress, false},
@@ -69,6 +72,7 @@ constexpr StringSetting SaveOrder[] = {
     {"PPASSWORD", &SettingsRecord::PgpPassPhrase, true},
     {"PUSERID", &SettingsRecord::PgpUserId, false},
 };
+// clang-format on
 
 // Gives ProfileFileName its initial value. ProfileFileName, an inline
 // variable defined before this one, is constructed first.
@@ -151,9 +155,8 @@ void SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
         // An unchanged password keeps its sealed form, so that a save without
         // changes leaves the file as it is.
         const std::optional<std::string> current = stored.Data(App, sealedKey);
-        std::optional<std::string> sealed;
-        if (current && UnsealPassword(*current) == value) sealed = current;
-        else sealed = SealPassword(value);
+        const std::optional<std::string> sealed =
+            current && UnsealPassword(*current) == value ? current : SealPassword(value);
         if (!sealed) {
             cannotProtect = true;  // never stored in plain text: what is stored stays as it is
             continue;
@@ -165,9 +168,15 @@ void SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
     file.Update([&](profile::IniDocument& document) {
         for (const Change& change : changes) {
             switch (change.kind) {
-            case Change::Text: document.SetString(App, change.key, change.value); break;
-            case Change::Bytes: document.SetData(App, change.key, change.value); break;
-            case Change::Remove: document.Remove(App, change.key); break;
+                case Change::Text:
+                    document.SetString(App, change.key, change.value);
+                    break;
+                case Change::Bytes:
+                    document.SetData(App, change.key, change.value);
+                    break;
+                case Change::Remove:
+                    document.Remove(App, change.key);
+                    break;
             }
         }
     });

@@ -10,6 +10,7 @@ namespace {
 using WordField = SettingWord SettingsRecord::*;
 
 // The named words in stored order; the reserved words 49..59 follow.
+// clang-format off
 constexpr WordField NamedWords[] = {
     &SettingsRecord::MainWindowX,            // 0
     &SettingsRecord::MainWindowY,            // 4
@@ -61,6 +62,7 @@ constexpr WordField NamedWords[] = {
     &SettingsRecord::PgpShowSessions,        // 188
     &SettingsRecord::PgpUseDosVersion,       // 192
 };
+// clang-format on
 constexpr std::size_t NamedWordCount = std::size(NamedWords);
 constexpr std::size_t ReservedWordCount = std::extent_v<decltype(SettingsRecord::Reserved)>;
 static_assert(NamedWordCount + ReservedWordCount == SettingsBlockWords, "the block holds exactly 60 words");
@@ -85,7 +87,8 @@ SettingsBlock EncodeSettingsBlock(SettingsRecord& record) {
     SettingsBlock block{};
     for (std::size_t n = 0; n < SettingsBlockWords; ++n) {
         const auto value = static_cast<std::uint32_t>(WordOf(record, n));
-        for (std::size_t byte = 0; byte < 4; ++byte) block[4 * n + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            block[4 * n + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
     }
     return block;
 }
@@ -93,7 +96,8 @@ SettingsBlock EncodeSettingsBlock(SettingsRecord& record) {
 void DecodeSettingsBlock(const SettingsBlock& block, SettingsRecord& record) {
     for (std::size_t n = 0; n < SettingsBlockWords; ++n) {
         std::uint32_t value = 0;
-        for (std::size_t byte = 0; byte < 4; ++byte) value |= std::uint32_t{block[4 * n + byte]} << (8 * byte);
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            value |= std::uint32_t{block[4 * n + byte]} << (8 * byte);
         SettingsBlockWord(record, n) = static_cast<std::int32_t>(value);
     }
 }

@@ -4,12 +4,13 @@
 
 #include "platform/process/process.h"
 
-#include <cerrno>
-#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -76,9 +77,10 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
     // A name without a slash is looked up on PATH, as a user typing it would expect.
     const bool searchPath = program.find('/') == std::string::npos;
     pid_t pid = -1;
-    const int result = searchPath
-                           ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)
-                           : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int result =
+        searchPath
+            ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)
+            : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (result != 0 || pid <= 0) return -1;
     ReapInBackground(pid);
     return pid;

@@ -8,20 +8,20 @@
 // The start time (field 22 of /proc/<pid>/stat) tells a live owner from an
 // unrelated process that got the same pid later.
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <dirent.h>
 
 #include "platform/process/process.h"
 
@@ -94,11 +94,20 @@ std::string EscapeTitle(const std::string& title) {
     std::string out;
     for (char c : title) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -112,10 +121,17 @@ std::string UnescapeTitle(std::string_view text) {
             continue;
         }
         switch (text[++i]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: out += text[i];
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                out += text[i];
         }
     }
     return out;
@@ -146,7 +162,8 @@ bool ReadSmallFile(const std::string& path, std::string& content) {
 }
 
 // Parses one process's file; false when it is not a list file of ours.
-bool ParseListFile(const std::string& content, pid_t pid, unsigned long long& startTime, std::vector<Entry>& out) {
+bool ParseListFile(const std::string& content, pid_t pid, unsigned long long& startTime,
+                   std::vector<Entry>& out) {
     std::istringstream lines(content);
     std::string line;
     if (!std::getline(lines, line)) return false;
@@ -158,7 +175,8 @@ bool ParseListFile(const std::string& content, pid_t pid, unsigned long long& st
         if (tab == std::string::npos) continue;
         unsigned long long window = 0;
         if (!ParseNumber(std::string_view(line).substr(0, tab), window) || window > 0xffffffffULL) continue;
-        out.push_back({pid, static_cast<unsigned>(window), UnescapeTitle(std::string_view(line).substr(tab + 1))});
+        out.push_back(
+            {pid, static_cast<unsigned>(window), UnescapeTitle(std::string_view(line).substr(tab + 1))});
     }
     return true;
 }
@@ -189,7 +207,8 @@ void WriteOwnFile(const std::map<unsigned, std::string>& titles) {
         return;
     }
     std::string content = std::string(Header) + ' ' + std::to_string(StartTime(pid)) + '\n';
-    for (const auto& [window, title] : titles) content += std::to_string(window) + '\t' + EscapeTitle(title) + '\n';
+    for (const auto& [window, title] : titles)
+        content += std::to_string(window) + '\t' + EscapeTitle(title) + '\n';
 
     std::string temp = dir + "/." + std::to_string(pid) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -199,8 +218,11 @@ void WriteOwnFile(const std::map<unsigned, std::string>& titles) {
     while (ok && written < content.size()) {
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else written += static_cast<std::size_t>(n);
+        if (n <= 0) {
+            ok = false;
+        } else {
+            written += static_cast<std::size_t>(n);
+        }
     }
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());

@@ -10,10 +10,13 @@ namespace {
 // ---------------------------------------------------------------- names
 
 bool UsableName(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
+    return !name.empty() && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos;
 }
 
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string ToBytes(const QString& text) {
     std::string bytes;
@@ -22,7 +25,9 @@ std::string ToBytes(const QString& text) {
     return bytes;
 }
 
-bool IsHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char16_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 unsigned HexValue(char c) {
     if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
@@ -40,8 +45,8 @@ QByteArray EscapeKey(const QString& key) {
         const char16_t ch = qc.unicode();
         if (ch == '/') {
             result += '\\';
-        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-                   ch == '-' || ch == '.') {
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                   ch == '_' || ch == '-' || ch == '.') {
             result += static_cast<char>(ch);
         } else if (ch <= 0xff) {
             result += '%';
@@ -116,31 +121,45 @@ QByteArray EscapeValue(const QString& text, bool utf8) {
         }
         escapeNextIfHexDigit = false;
         switch (ch) {
-        case '\0':
-            result += "\\0";
-            escapeNextIfHexDigit = true;
-            break;
-        case '\a': result += "\\a"; break;
-        case '\b': result += "\\b"; break;
-        case '\f': result += "\\f"; break;
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
-        case '\v': result += "\\v"; break;
-        case '"':
-        case '\\':
-            result += '\\';
-            result += static_cast<char>(ch);
-            break;
-        default:
-            if (ch <= 0x1f || (ch >= 0x7f && !utf8)) {
-                result += "\\x" + QByteArray::number(ch, 16);
+            case '\0':
+                result += "\\0";
                 escapeNextIfHexDigit = true;
-            } else if (ch >= 0x80) {
-                result += QString(qc).toUtf8();
-            } else {
+                break;
+            case '\a':
+                result += "\\a";
+                break;
+            case '\b':
+                result += "\\b";
+                break;
+            case '\f':
+                result += "\\f";
+                break;
+            case '\n':
+                result += "\\n";
+                break;
+            case '\r':
+                result += "\\r";
+                break;
+            case '\t':
+                result += "\\t";
+                break;
+            case '\v':
+                result += "\\v";
+                break;
+            case '"':
+            case '\\':
+                result += '\\';
                 result += static_cast<char>(ch);
-            }
+                break;
+            default:
+                if (ch <= 0x1f || (ch >= 0x7f && !utf8)) {
+                    result += "\\x" + QByteArray::number(ch, 16);
+                    escapeNextIfHexDigit = true;
+                } else if (ch >= 0x80) {
+                    result += QString(qc).toUtf8();
+                } else {
+                    result += static_cast<char>(ch);
+                }
         }
     }
     if (needsQuotes || (!result.isEmpty() && (result.front() == ' ' || result.back() == ' '))) {
@@ -158,18 +177,30 @@ void ChopTrailingBlanks(QString& text, qsizetype limit) {
 
 char16_t SimpleEscape(char c) {
     switch (c) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    case '"': return '"';
-    case '?': return '?';
-    case '\'': return '\'';
-    case '\\': return '\\';
-    default: return 0;
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case 'v':
+            return '\v';
+        case '"':
+            return '"';
+        case '?':
+            return '?';
+        case '\'':
+            return '\'';
+        case '\\':
+            return '\\';
+        default:
+            return 0;
     }
 }
 
@@ -197,13 +228,16 @@ bool UnescapeValue(const QByteArray& raw, QString& text, QStringList& list) {
             const char e = raw[i++];
             if (const char16_t simple = SimpleEscape(e); simple != 0) {
                 text += QChar(simple);
-            } else if ((e == 'x' && i < to && IsHexDigit(static_cast<unsigned char>(raw[i]))) || (e >= '0' && e <= '7')) {
+            } else if ((e == 'x' && i < to && IsHexDigit(static_cast<unsigned char>(raw[i]))) ||
+                       (e >= '0' && e <= '7')) {
                 // Numeric escapes take every digit that follows; the value is
                 // kept to 16 bits like a QChar.
                 const bool hex = e == 'x';
                 std::uint32_t value = hex ? 0 : static_cast<std::uint32_t>(e - '0');
-                while (i < to && (hex ? IsHexDigit(static_cast<unsigned char>(raw[i])) : (raw[i] >= '0' && raw[i] <= '7'))) {
-                    value = hex ? (value << 4) + HexValue(raw[i]) : (value << 3) + static_cast<std::uint32_t>(raw[i] - '0');
+                while (i < to && (hex ? IsHexDigit(static_cast<unsigned char>(raw[i]))
+                                      : (raw[i] >= '0' && raw[i] <= '7'))) {
+                    value = hex ? (value << 4) + HexValue(raw[i])
+                                : (value << 3) + static_cast<std::uint32_t>(raw[i] - '0');
                     ++i;
                 }
                 text += QChar(static_cast<char16_t>(value & 0xffff));
@@ -338,7 +372,8 @@ QByteArray SelfContained(const QByteArray& raw) {
     qsizetype lineStart = 0;
     qsizetype lineLength = 0;
     qsizetype equalsPos = -1;
-    if (ReadLine(probe, pos, lineStart, lineLength, equalsPos) && lineStart == 0 && lineLength == probe.size() - 1) {
+    if (ReadLine(probe, pos, lineStart, lineLength, equalsPos) && lineStart == 0 &&
+        lineLength == probe.size() - 1) {
         return raw;
     }
     QString text;
@@ -381,8 +416,9 @@ IniDocument IniDocument::Parse(const QByteArray& data, bool* wellFormed) {
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
                 section.clear();
             } else {
-                section = name.compare("%general", Qt::CaseInsensitive) == 0 ? QString::fromLatin1(name.mid(1))
-                                                                               : UnescapeKey(name);
+                section = name.compare("%general", Qt::CaseInsensitive) == 0
+                              ? QString::fromLatin1(name.mid(1))
+                              : UnescapeKey(name);
                 section += u'/';
             }
             continue;
@@ -398,7 +434,8 @@ IniDocument IniDocument::Parse(const QByteArray& data, bool* wellFormed) {
             ok = false;
             continue;
         }
-        document.Put(section + key, SelfContained(data.mid(equalsPos + 1, lineStart + lineLength - equalsPos - 1)));
+        document.Put(section + key,
+                     SelfContained(data.mid(equalsPos + 1, lineStart + lineLength - equalsPos - 1)));
     }
     if (wellFormed != nullptr) *wellFormed = ok;
     return document;

@@ -61,8 +61,8 @@ TEST(ParseCommandLine, TurnsArgumentsIntoOptions) {
         {{"-NIOTHER.INI"}, Expect().Profile("OTHER.INI")},
         {{"-NI/home/ann/chat/work.INI"}, Expect().Profile("/home/ann/chat/work.INI")},
         {{"-NIx.INI"}, Expect().Profile("x.INI")},
-        {{"-NI.INI"}, Expect()},        // shorter than 8 characters
-        {{"-NIother.ini"}, Expect()},   // ".INI" in lower case
+        {{"-NI.INI"}, Expect()},       // shorter than 8 characters
+        {{"-NIother.ini"}, Expect()},  // ".INI" in lower case
         {{"-NIother.INI "}, Expect()},
         {{"-NIOTHER"}, Expect()},
         {{"-NI" + longestName}, Expect().Profile(longestName)},

@@ -20,7 +20,7 @@ TEST(SplitHailArgument, SplitsFourFieldsAndRefusesWhatCannotBeUsed) {
         {"-HN" + address259 + "1@6667@6668@21", std::nullopt},  // 260 characters
         {"", std::nullopt},
         {"-HN", std::nullopt},
-        {"-HN10.0.0.2@6667@6668", std::nullopt},     // two "@"
+        {"-HN10.0.0.2@6667@6668", std::nullopt},       // two "@"
         {"-HN10.0.0.2@6667@6668@21@7", std::nullopt},  // four "@"
         {"-HN@@@", std::nullopt},
         {"-HN@6667@6668@21", std::nullopt},

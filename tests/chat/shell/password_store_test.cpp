@@ -2,7 +2,6 @@
 #include "chat/shell/password_store.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "settings_test_support.h"
@@ -19,8 +18,8 @@ protected:
 
 TEST_F(PasswordStoreTest, PasswordsRoundTripAndTheKeyFileIsPrivate) {
     EXPECT_EQ(PasswordKeyFile(), folder_.KeyFile().string());
-    for (const std::string& password : {std::string(), std::string("x"), std::string(259, 'p'),
-                                       std::string("with\0nul and \xff", 14)}) {
+    for (const std::string& password :
+         {std::string(), std::string("x"), std::string(259, 'p'), std::string("with\0nul and \xff", 14)}) {
         const std::optional<std::string> sealed = SealPassword(password);
         ASSERT_TRUE(sealed.has_value());
         EXPECT_EQ(sealed->size(), 1 + 24 + 16 + password.size());
@@ -39,15 +38,16 @@ TEST_F(PasswordStoreTest, DamagedOrForeignValuesDoNotOpen) {
     flipped.back() = static_cast<char>(flipped.back() ^ 1);
     std::string otherFormat = sealed;
     otherFormat[0] = 2;
-    for (const std::string& value : {flipped, otherFormat, sealed.substr(0, 40), std::string(), std::string("secret")}) {
+    for (const std::string& value :
+         {flipped, otherFormat, sealed.substr(0, 40), std::string(), std::string("secret")}) {
         EXPECT_FALSE(UnsealPassword(value).has_value());
     }
 }
 
 TEST_F(PasswordStoreTest, AKeyFileOthersCouldReadIsMadePrivate) {
     ASSERT_TRUE(SealPassword("x").has_value());
-    fs::permissions(folder_.KeyFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                           fs::perms::others_read);
+    fs::permissions(folder_.KeyFile(), fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
     ASSERT_TRUE(SealPassword("y").has_value());
     struct stat info {};
     ASSERT_EQ(::stat(folder_.KeyFile().c_str(), &info), 0);

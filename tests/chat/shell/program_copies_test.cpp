@@ -2,13 +2,13 @@
 #include "chat/shell/program_copies.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include "chat/shell/hail_argument.h"
 

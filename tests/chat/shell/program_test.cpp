@@ -2,6 +2,11 @@
 // The chat program as a whole process: start-up, command line, settings.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -11,12 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/process/process.h"
 #include "platform/profile/profile_file.h"
@@ -85,7 +85,8 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, WorkDir().c_str());
         pid_t pid = -1;
-        const int started = posix_spawn(&pid, VANTREL_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
+        const int started =
+            posix_spawn(&pid, VANTREL_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (started != 0) return -2;
         if (ending == Ending::WhenAsked && !AskToQuit(pid)) {

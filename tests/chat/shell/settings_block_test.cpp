@@ -8,7 +8,8 @@ namespace {
 
 std::int32_t WordAt(const SettingsBlock& block, std::size_t offset) {
     const std::uint32_t value = std::uint32_t{block[offset]} | std::uint32_t{block[offset + 1]} << 8 |
-                                std::uint32_t{block[offset + 2]} << 16 | std::uint32_t{block[offset + 3]} << 24;
+                                std::uint32_t{block[offset + 2]} << 16 |
+                                std::uint32_t{block[offset + 3]} << 24;
     return static_cast<std::int32_t>(value);
 }
 
@@ -47,13 +48,15 @@ TEST(SettingsBlock, TheReservedTailIsTheLastElevenWords) {
     SettingsRecord record;
     for (std::size_t n = 0; n < 11; ++n) record.Reserved[n] = static_cast<std::int32_t>(1000 + n);
     const SettingsBlock block = EncodeSettingsBlock(record);
-    for (std::size_t n = 0; n < 11; ++n) EXPECT_EQ(WordAt(block, 196 + 4 * n), static_cast<std::int32_t>(1000 + n));
+    for (std::size_t n = 0; n < 11; ++n)
+        EXPECT_EQ(WordAt(block, 196 + 4 * n), static_cast<std::int32_t>(1000 + n));
 }
 
 TEST(SettingsBlock, DecodingGivesBackEveryWordIncludingNegativeOnes) {
     SettingsBlock block{};
     for (std::size_t n = 0; n < SettingsBlockWords; ++n) {
-        const auto value = static_cast<std::uint32_t>(n % 2 == 0 ? -static_cast<std::int32_t>(n) - 1 : 0x01020304 * n);
+        const auto value =
+            static_cast<std::uint32_t>(n % 2 == 0 ? -static_cast<std::int32_t>(n) - 1 : 0x01020304 * n);
         for (std::size_t b = 0; b < 4; ++b) block[4 * n + b] = static_cast<std::uint8_t>(value >> (8 * b));
     }
     SettingsRecord record;
@@ -69,7 +72,7 @@ TEST(SettingsBlock, DefaultsAreTheDocumentedValues) {
     // Word by word: window, ports, monitor interval, hail level, phrase window,
     // beeps, colours, unhide, reset ports, prompts, direct hail port, reserved.
     const std::int32_t expected[SettingsBlockWords] = {
-        50, 50, 550, 350, 6667, 6667, 10, 3, 21, 0,  80, 70, 400, 400, 0, 1, 1, 1, 1, 1,
+        50, 50, 550, 350, 6667, 6667, 10, 3,  21, 0, 80, 70, 400, 400, 0, 1,    1,    1,  1, 1,
         1,  1,  1,   1,   1,    -1,   -1, -1, -1, 1, 1,  -1, 0,   1,   1, 6667, 6667, 21, 0, 1,
         1,  0,  0,   0,   0,    8893, 0,  0,  0,  0, 0,  0,  0,   0,   0, 0,    0,    0,  0, 0};
     for (const std::int32_t startPhrases : {0, 1}) {

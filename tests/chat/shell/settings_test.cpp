@@ -2,9 +2,9 @@
 #include "chat/shell/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
 
 #include "chat/shell/password_store.h"
@@ -66,8 +66,9 @@ TEST_F(SettingsStoreTest, ANewProfileGivesTheDefaultsAndTheSaveWritesTheWholeRec
     SaveSettings();
     EXPECT_EQ(OpenProfile()->QuerySize("Quillet", "WINPOS"), 240u);
     const std::vector<std::string> saveOrder = {
-        "WINPOS", "MAILSERVER", "USERNAME", "NICKNAME", "MPW",      "MAILSERVER2", "USERNAME2", "MPW2",     "RTNAME",
-        "RTEMA",  "DEFDLDIR",   "DEFULDIR", "ENTRY1FONT", "ENTRY2FONT", "PEXEFILE", "PPASSWORD", "PUSERID"};
+        "WINPOS",     "MAILSERVER", "USERNAME", "NICKNAME",  "MPW",      "MAILSERVER2",
+        "USERNAME2",  "MPW2",       "RTNAME",   "RTEMA",     "DEFDLDIR", "DEFULDIR",
+        "ENTRY1FONT", "ENTRY2FONT", "PEXEFILE", "PPASSWORD", "PUSERID"};
     EXPECT_EQ(KeysInFile(), saveOrder);
     EXPECT_FALSE(fs::exists(folder_.KeyFile()));  // no password, no key
 }
@@ -97,7 +98,8 @@ TEST_F(SettingsStoreTest, TheRecordRoundTripsThroughTheProfileWithTheBlockByteFo
 
     SettingsBlock expected{};
     for (std::size_t n = 0; n < SettingsBlockWords; ++n) {
-        const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(n * 1000003) * (n % 3 == 0 ? -1 : 1));
+        const auto value =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(n * 1000003) * (n % 3 == 0 ? -1 : 1));
         for (std::size_t b = 0; b < 4; ++b) expected[4 * n + b] = static_cast<std::uint8_t>(value >> (8 * b));
     }
     EXPECT_EQ(OpenProfile()->QueryData("Quillet", "WINPOS"), std::string(expected.begin(), expected.end()));

@@ -3,12 +3,13 @@
 // A private folder for one settings test: the profile lives there, and
 // XDG_CONFIG_HOME points there so that the password key file does too.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "chat/shell/password_store.h"
 #include "chat/shell/settings.h"
@@ -28,8 +29,11 @@ public:
     ~SettingsFolder() {
         CloseSettingsProfile();
         SetPasswordNoticeHandler(nullptr);
-        if (oldConfig_) ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
+        if (oldConfig_) {
+            ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
         std::filesystem::remove_all(root_);
     }
     const std::filesystem::path& Root() const { return root_; }

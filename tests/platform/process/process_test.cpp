@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "platform/process/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +42,8 @@ bool EndedAndReaped(pid_t pid) {
 
 TEST(Spawn, PassesEachArgumentAsItIsWithoutAShell) {
     TempDir dir;
-    const std::vector<std::string> args = {"plain", "two words", "x; touch INJECTED", "$(touch INJECTED)", "`touch INJECTED`",
-                                           "*"};
+    const std::vector<std::string> args = {
+        "plain", "two words", "x; touch INJECTED", "$(touch INJECTED)", "`touch INJECTED`", "*"};
     const pid_t pid = process::Spawn("/usr/bin/touch", args, dir.path().string());
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(EndedAndReaped(pid));

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/process/process.h"
 
@@ -33,8 +33,11 @@ protected:
     void TearDown() override {
         switchlist::RemoveEntry(1);
         switchlist::RemoveEntry(2);
-        if (oldRuntime_) ::setenv("XDG_RUNTIME_DIR", oldRuntime_->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (oldRuntime_) {
+            ::setenv("XDG_RUNTIME_DIR", oldRuntime_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
         fs::remove_all(runtime_);
     }
     fs::path ListDir() const { return runtime_ / "vantrel-switchlist"; }
@@ -60,7 +63,8 @@ std::string StartTimeOf(pid_t pid) {
 
 std::vector<switchlist::Entry> EntriesOf(pid_t pid) {
     std::vector<switchlist::Entry> all = switchlist::Entries();
-    all.erase(std::remove_if(all.begin(), all.end(), [pid](const auto& e) { return e.pid != pid; }), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(), [pid](const auto& e) { return e.pid != pid; }),
+              all.end());
     return all;
 }
 
@@ -123,7 +127,8 @@ TEST_F(SwitchListTest, SkipsFilesThatAreNotListFiles) {
     const std::string start = StartTimeOf(parent);
     WriteListFile(parent, "not a list file\n1\tVantrel\n");
     EXPECT_TRUE(EntriesOf(parent).empty());
-    WriteListFile(parent, "vantrel-switchlist 1 " + start + "\nno tab here\n99999999999\tToo big\nx\tBad\n3\tGood\n");
+    WriteListFile(parent,
+                  "vantrel-switchlist 1 " + start + "\nno tab here\n99999999999\tToo big\nx\tBad\n3\tGood\n");
     const auto entries = EntriesOf(parent);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].title, "Good");

@@ -35,7 +35,11 @@ const std::vector<std::string>& TrickyTexts() {
         "@ByteArray(not bytes)",
         "caf\xe9 \xff\xa0",
         "tab\there\nnew line\r",
-        std::string("\x01" "a" "\x7f" "F", 4),
+        std::string("\x01"
+                    "a"
+                    "\x7f"
+                    "F",
+                    4),
         "8.Helv",
     };
     return texts;
@@ -45,7 +49,9 @@ const std::vector<std::string>& TrickyBytes() {
     static const std::vector<std::string> bytes = {
         std::string(),
         AllBytes(),
-        std::string("\0" "1a", 3),
+        std::string("\0"
+                    "1a",
+                    3),
         std::string(240, '\0'),
         std::string("\x32\x00\x00\x00\xff\xff\xff\xff", 8),
         "text, with ; = and \"quotes\"",
@@ -56,17 +62,21 @@ const std::vector<std::string>& TrickyBytes() {
 TEST(IniDocument, StringsAndBytesRoundTripExactly) {
     IniDocument written;
     int n = 0;
-    for (const std::string& text : TrickyTexts()) ASSERT_TRUE(written.SetString("App", "s" + std::to_string(n++), text));
+    for (const std::string& text : TrickyTexts())
+        ASSERT_TRUE(written.SetString("App", "s" + std::to_string(n++), text));
     n = 0;
-    for (const std::string& bytes : TrickyBytes()) ASSERT_TRUE(written.SetData("App", "b" + std::to_string(n++), bytes));
+    for (const std::string& bytes : TrickyBytes())
+        ASSERT_TRUE(written.SetData("App", "b" + std::to_string(n++), bytes));
 
     bool wellFormed = false;
     const IniDocument read = IniDocument::Parse(written.Serialize(), &wellFormed);
     EXPECT_TRUE(wellFormed);
     n = 0;
-    for (const std::string& text : TrickyTexts()) EXPECT_EQ(read.Data("App", "s" + std::to_string(n++)), text);
+    for (const std::string& text : TrickyTexts())
+        EXPECT_EQ(read.Data("App", "s" + std::to_string(n++)), text);
     n = 0;
-    for (const std::string& bytes : TrickyBytes()) EXPECT_EQ(read.Data("App", "b" + std::to_string(n++)), bytes);
+    for (const std::string& bytes : TrickyBytes())
+        EXPECT_EQ(read.Data("App", "b" + std::to_string(n++)), bytes);
 }
 
 class IniDocumentWithQSettings : public ::testing::Test {
@@ -86,15 +96,21 @@ protected:
     QTemporaryDir dir_;
 };
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-QByteArray Bytes(const std::string& bytes) { return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+QByteArray Bytes(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 TEST_F(IniDocumentWithQSettings, QSettingsReadsWhatWeWrite) {
     IniDocument document;
     int n = 0;
-    for (const std::string& text : TrickyTexts()) document.SetString("Quillet", "s" + std::to_string(n++), text);
+    for (const std::string& text : TrickyTexts())
+        document.SetString("Quillet", "s" + std::to_string(n++), text);
     n = 0;
-    for (const std::string& bytes : TrickyBytes()) document.SetData("Quillet", "b" + std::to_string(n++), bytes);
+    for (const std::string& bytes : TrickyBytes())
+        document.SetData("Quillet", "b" + std::to_string(n++), bytes);
     document.SetString("General", "k", "in the section named General");
     WriteFile(document.Serialize());
 
@@ -112,16 +128,19 @@ TEST_F(IniDocumentWithQSettings, QSettingsReadsWhatWeWrite) {
         EXPECT_EQ(value.typeId(), QMetaType::QByteArray);
         EXPECT_EQ(value.toByteArray(), Bytes(bytes));
     }
-    EXPECT_EQ(settings.value(QStringLiteral("General/k")).toString(), QStringLiteral("in the section named General"));
+    EXPECT_EQ(settings.value(QStringLiteral("General/k")).toString(),
+              QStringLiteral("in the section named General"));
 }
 
 TEST_F(IniDocumentWithQSettings, WeReadWhatQSettingsWrites) {
     {
         QSettings settings(FilePath(), QSettings::IniFormat);
         int n = 0;
-        for (const std::string& text : TrickyTexts()) settings.setValue(QStringLiteral("Quillet/s%1").arg(n++), Latin1(text));
+        for (const std::string& text : TrickyTexts())
+            settings.setValue(QStringLiteral("Quillet/s%1").arg(n++), Latin1(text));
         n = 0;
-        for (const std::string& bytes : TrickyBytes()) settings.setValue(QStringLiteral("Quillet/b%1").arg(n++), Bytes(bytes));
+        for (const std::string& bytes : TrickyBytes())
+            settings.setValue(QStringLiteral("Quillet/b%1").arg(n++), Bytes(bytes));
         settings.setValue(QStringLiteral("Other App/x y"), QStringLiteral("spaces in names"));
         settings.setValue(QStringLiteral("top"), 7);
         settings.sync();
@@ -131,9 +150,11 @@ TEST_F(IniDocumentWithQSettings, WeReadWhatQSettingsWrites) {
     const IniDocument document = IniDocument::Parse(FileBytes(), &wellFormed);
     EXPECT_TRUE(wellFormed);
     int n = 0;
-    for (const std::string& text : TrickyTexts()) EXPECT_EQ(document.Data("Quillet", "s" + std::to_string(n++)), text);
+    for (const std::string& text : TrickyTexts())
+        EXPECT_EQ(document.Data("Quillet", "s" + std::to_string(n++)), text);
     n = 0;
-    for (const std::string& bytes : TrickyBytes()) EXPECT_EQ(document.Data("Quillet", "b" + std::to_string(n++)), bytes);
+    for (const std::string& bytes : TrickyBytes())
+        EXPECT_EQ(document.Data("Quillet", "b" + std::to_string(n++)), bytes);
     EXPECT_EQ(document.Data("Other App", "x y"), "spaces in names");
 }
 
@@ -141,7 +162,8 @@ TEST_F(IniDocumentWithQSettings, EntriesWeDoNotChangeAreKeptAsTheyWere) {
     {
         QSettings settings(FilePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Quillet/RECT"), QRect(1, 2, 3, 4));
-        settings.setValue(QStringLiteral("Quillet/LIST"), QStringList{QStringLiteral("a"), QStringLiteral("b, c")});
+        settings.setValue(QStringLiteral("Quillet/LIST"),
+                          QStringList{QStringLiteral("a"), QStringLiteral("b, c")});
         settings.setValue(QStringLiteral("Quillet/Sub/Key"), 5);
         settings.setValue(QStringLiteral("Quillet/NICKNAME"), QStringLiteral("old"));
         settings.sync();
@@ -236,7 +258,8 @@ TEST(IniDocument, DamagedInputGivesSomeContentsAndNoCrash) {
         std::string text;
         const int length = static_cast<int>(random() % 80);
         for (int i = 0; i < length; ++i) {
-            text += random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+            text +=
+                random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
         }
         IniDocument document = IniDocument::Parse(QByteArray::fromStdString(text));
         (void)document.Data("A", "k");
@@ -244,7 +267,8 @@ TEST(IniDocument, DamagedInputGivesSomeContentsAndNoCrash) {
         // Whatever was read, what we write reads back the same.
         EXPECT_EQ(IniDocument::Parse(document.Serialize()).Data("A", "k"), "v") << text;
     }
-    const std::string longEscape = "[A]\nk=\\x" + std::string(5000, 'f') + "\\" + std::string(5000, '7') + "\n";
+    const std::string longEscape =
+        "[A]\nk=\\x" + std::string(5000, 'f') + "\\" + std::string(5000, '7') + "\n";
     EXPECT_TRUE(IniDocument::Parse(QByteArray::fromStdString(longEscape)).Data("A", "k").has_value());
 }
 

@@ -2,15 +2,15 @@
 #include "platform/profile/profile_file.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 class ProfileFileTest : public ::testing::Test {
 protected:
-    std::string PathOf(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string PathOf(const char* name) const {
+        return dir_.filePath(QString::fromLatin1(name)).toStdString();
+    }
     static std::string FileText(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -152,7 +154,8 @@ TEST_F(ProfileFileTest, TwoProcessesWritingAtOnceLoseNoWriteAndLeaveNoHalfFile) 
                 last == std::string("two\0", 4) + std::to_string(Count - 1))
         << last;
     // Nothing but the profile is left in its folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
+              1);
 }
 
 }  // namespace
