@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -94,25 +95,47 @@ std::string EchoText(bool remoteHasText, const std::string& text) {
     return echo;
 }
 
-// Lines leave in the order they were typed: each takes a ticket, and its
-// sender waits for its turn (encryption may take a while).
-std::mutex lineOrderMutex;
-std::condition_variable lineOrderTurn;
-std::uint64_t nextTicket = 0;
-std::uint64_t servingTicket = 0;
+// Lines leave in the order they were typed, from one sending thread that
+// takes them from a queue (encryption may take a while). The queue lives as
+// long as the process: it is never destroyed under its waiting thread.
+class LineQueue {
+public:
+    void Push(std::string text) {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(text));
+            if (!running_) {
+                running_ = true;
+                StartWorker([this] { Run(); });
+            }
+        }
+        ready_.notify_one();
+    }
 
-void SendInTurn(std::uint64_t ticket, std::string text) {
-    {
-        std::unique_lock lock(lineOrderMutex);
-        lineOrderTurn.wait(lock, [ticket] { return servingTicket == ticket; });
+private:
+    [[noreturn]] void Run() {
+        for (;;) {
+            std::string text;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !lines_.empty(); });
+                text = std::move(lines_.front());
+                lines_.pop_front();
+            }
+            const bool encrypted = Settings.PgpEnabled != 0 && PgpEncrypt(text);
+            SendLine(text, encrypted);
+        }
     }
-    const bool encrypted = Settings.PgpEnabled != 0 && PgpEncrypt(text);
-    SendLine(text, encrypted);
-    {
-        std::lock_guard lock(lineOrderMutex);
-        ++servingTicket;
-    }
-    lineOrderTurn.notify_all();
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> lines_;
+    bool running_ = false;
+};
+
+LineQueue& Lines() {
+    static auto* queue = new LineQueue;
+    return *queue;
 }
 
 }  // namespace
@@ -137,12 +160,7 @@ void SendTypedText() {
     const std::string echo = EchoText(remoteLength > 0, text);
 
     win::MleClear(dialog, LocalEntry);
-    std::uint64_t ticket = 0;
-    {
-        std::lock_guard lock(lineOrderMutex);
-        ticket = nextTicket++;
-    }
-    StartWorker([ticket, text = std::move(text)]() mutable { SendInTurn(ticket, std::move(text)); });
+    Lines().Push(std::move(text));
     EnableLocalEntry();
 
     ImportText(dialog, RemoteArea, remoteLength, echo);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "chat/transfer/text_fields.h"
 
-#include <Qt>
 
 #include "chat/resources/resources.h"
 #include "chat/session/sender.h"
@@ -30,7 +29,7 @@ std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m) {
     const int id = static_cast<int>(m.p1);
     switch (m.msg) {
         case win::Msg::Char:
-            if (id == LocalEntry && (m.p2 == Qt::Key_Return || m.p2 == Qt::Key_Enter)) {
+            if (id == LocalEntry && (m.p2 == win::KeyReturn || m.p2 == win::KeyEnter)) {
                 SendTypedText();
                 return 0;
             }

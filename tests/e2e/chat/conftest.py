@@ -64,7 +64,10 @@ class Copy:
             self.app.wait_no_window(dialog=262)
 
     def listen(self):
+        # The button reads "Listen ON" at once; the status line changes when
+        # the listening socket is really there.
         self.main.click(LISTEN_BUTTON)
+        self.main.wait_text(STATUS_LINE, lambda t: t.startswith("Listening for connection"))
         self.main.wait_text(LISTEN_BUTTON, "Listen ON")
 
     def manual_connect(self, address):
