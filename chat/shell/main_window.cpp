@@ -64,9 +64,11 @@ void ApplyStartupOptions(win::Hwnd dialog) {
     ShowTitle();
     ShowStatus(0);
     if (options.ConnectToHailer) StartConnectFromHail();
-    if (options.ListenAtStart) win::SendCommand(dialog, ListenButton);
-    if (options.MonitorAtStart) win::SendCommand(dialog, MonitorButton);
-    if (options.ManualConnectAtStart) win::SendCommand(dialog, CmdManualConnect);
+    // Queued in this order, they run once the frame is on the screen, so a
+    // dialog they open has its main window behind it.
+    if (options.ListenAtStart) win::PostCommand(dialog, ListenButton);
+    if (options.MonitorAtStart) win::PostCommand(dialog, MonitorButton);
+    if (options.ManualConnectAtStart) win::PostCommand(dialog, CmdManualConnect);
 }
 
 void Initialize(win::Hwnd dialog) {
@@ -91,7 +93,10 @@ void Initialize(win::Hwnd dialog) {
     LoadPopupMenus(dialog);
     win::SubclassControl(dialog, RemoteArea);
     win::SubclassControl(dialog, LocalEntry);
+    // The two buttons' texts are state that commands compare with; they
+    // start without the mnemonic marks of the template.
     win::SetItemText(dialog, ListenButton, "Listen OFF");
+    win::SetItemText(dialog, MonitorButton, "Monitor OFF");
 
     MainFrame = frame;
     MainDialog = dialog;

@@ -110,8 +110,20 @@ def start_copy(tmp_path):
         return Copy(app, folder)
 
     yield start
+    reports = []
     for app in running:
+        if app.process.poll() is None:
+            app.process.terminate()
+            try:
+                app.process.wait(timeout=5)
+            except Exception:
+                pass
+        output = app.output()
         app.kill()
+        if "Sanitizer" in output or "runtime error:" in output:
+            reports.append(output)
+    # A sanitizer build reports into the program's own output.
+    assert not reports, "sanitizer report:\n" + "\n".join(reports)
 
 
 @pytest.fixture
