@@ -9,7 +9,7 @@
 constexpr std::size_t ChatPathLimit = 1024;
 constexpr std::size_t CheckerPathLimit = 260;
 
-// True when at least one regular file matches the file specification, which
+// True when at least one regular file matches the file pattern, which
 // may hold the wildcards of glob() ("*", "?", "[...]"). Directories and other
 // non-regular entries do not count; hidden files (names starting with ".")
 // do, also when a wildcard stands for the leading ".". A symbolic link counts

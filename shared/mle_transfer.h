@@ -20,7 +20,7 @@ int ImportText(win::Hwnd dialog, int controlId, int insertionPoint, std::string_
 
 // The characters from start up to start + length of the field's text (the
 // part that exists); an empty range gives an empty text. The length of the
-// text is the count the design's callers need.
+// text is the count callers need.
 std::string ExportText(win::Hwnd dialog, int controlId, int start, int length);
 
 // ---------------------------------------------------------------- the piece loops, for tests

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Positions and sizes in the desktop design's coordinates: origin at the
+// Positions and sizes in the programs' own coordinates: origin at the
 // bottom-left of the screen (of the dialog for controls), y growing upwards.
 // A frame's rectangle is its window without the window manager's decoration,
 // so that a saved position comes back exactly; the border is 0.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Keyboard and mouse input on its way to the controls: the modifier keys of
-// the event being handled, accelerator tables (which, as on the desktop this
-// design comes from, win over the control that has the focus), and the Char
+// the event being handled, accelerator tables (which, as on the desktop these
+// programs come from, win over the control that has the focus), and the Char
 // and ContextMenu messages of subclassed controls.
 
 #include <QAbstractScrollArea>

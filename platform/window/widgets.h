@@ -13,7 +13,7 @@ namespace win::detail {
 
 // A dialog: either a top-level window or the client of a frame. Controls sit
 // on it at fixed positions, anchored at the bottom-left corner as in the
-// desktop design's coordinates.
+// programs' own coordinates.
 class DialogWidget : public QWidget {
 public:
     DialogWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}

@@ -10,7 +10,7 @@
 //  - Windows are named by a Hwnd, a number that is never reused within the
 //    process. A call on a Hwnd that no longer exists does nothing and returns
 //    the "empty" result (0, false, empty text).
-//  - Positions and sizes are in the coordinates of the desktop design: origin
+//  - Positions and sizes are in the programs' own coordinates: origin
 //    at the bottom-left of the screen (or of the parent window for controls),
 //    y grows upwards, in pixels. Templates are in dialog units (the dialog
 //    font's average character width / 4, height / 8) and are converted when a
