@@ -169,7 +169,9 @@ TEST_F(IniDocumentWithQSettings, EntriesWeDoNotChangeAreKeptAsTheyWere) {
         settings.sync();
     }
     IniDocument document = IniDocument::Parse(FileBytes());
-    document.SetString("Quillet", "NICKNAME", "new");
+    // A value of another length: QSettings keeps a file it has read cached
+    // while its size and time stamp look unchanged.
+    document.SetString("Quillet", "NICKNAME", "newer");
     WriteFile(document.Serialize());
 
     QSettings settings(FilePath(), QSettings::IniFormat);
@@ -177,7 +179,7 @@ TEST_F(IniDocumentWithQSettings, EntriesWeDoNotChangeAreKeptAsTheyWere) {
     EXPECT_EQ(settings.value(QStringLiteral("Quillet/LIST")).toStringList(),
               (QStringList{QStringLiteral("a"), QStringLiteral("b, c")}));
     EXPECT_EQ(settings.value(QStringLiteral("Quillet/Sub/Key")).toInt(), 5);
-    EXPECT_EQ(settings.value(QStringLiteral("Quillet/NICKNAME")).toString(), QStringLiteral("new"));
+    EXPECT_EQ(settings.value(QStringLiteral("Quillet/NICKNAME")).toString(), QStringLiteral("newer"));
 }
 
 TEST(IniDocument, ReadsFilesByTheIniRules) {
