@@ -157,3 +157,15 @@ def test_an_xx_option_ends_at_once_when_a_copy_runs(start_copy, tmp_path):
     done = subprocess.run([vantrel_binary(), "-LXX"], cwd=folder, env=env, timeout=20)
     assert done.returncode == 0
     assert not (folder / "VANTREL.INI").exists()
+
+
+def test_help_opens_the_help_window_and_about_shows_the_version(start_copy):
+    ann = start_copy("ann")
+    ann.main.command(286)
+    ann.app.wait_window(title="Quillet for OS/2")
+    ann.main.command(272)
+    about = ann.app.wait_window(dialog=257)
+    assert about.title == "About Quillet for OS/2"
+    assert about.text(1000) == "Vantrel ver. 0.994"
+    about.click(1002)
+    ann.app.wait_no_window(dialog=257)
