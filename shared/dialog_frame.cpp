@@ -175,6 +175,11 @@ win::Hwnd OpenDialog(win::Hwnd owner, int dialogId, win::DialogProc proc, std::u
     return dialog;
 }
 
+int RunModalDialog(win::Hwnd owner, int dialogId, win::DialogProc proc, std::unique_ptr<CreateParams> params) {
+    const win::Hwnd dialog = OpenDialog(owner, dialogId, std::move(proc), std::move(params));
+    return dialog == win::NoWindow ? 2 : win::ProcessDialog(dialog);
+}
+
 win::Hwnd OpenFrameDialog(win::Hwnd owner, int dialogId, win::DialogProc proc, const std::string& title,
                           std::uint32_t frameFlags, std::unique_ptr<CreateParams> params) {
     if (win::FindDialogTemplate(dialogId) == nullptr) return win::NoWindow;

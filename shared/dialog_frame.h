@@ -83,6 +83,11 @@ std::intptr_t DialogFrameHelper(win::Hwnd ownerFrame, win::Hwnd dialog, const wi
 win::Hwnd OpenDialog(win::Hwnd owner, int dialogId, win::DialogProc proc,
                      std::unique_ptr<CreateParams> params = nullptr);
 
+// OpenDialog, then its modal loop; the result the dialog was dismissed with,
+// or 2 when it could not be opened.
+int RunModalDialog(win::Hwnd owner, int dialogId, win::DialogProc proc,
+                   std::unique_ptr<CreateParams> params = nullptr);
+
 // Creates a frame with the title and flags, builds dialog dialogId as its
 // client (menu, accelerators and icon of the frame carry the same id), shows
 // the frame and returns it; NoWindow (the block freed) when it cannot be made.

@@ -13,18 +13,7 @@ constexpr int NoId = -1;  // static texts and group boxes nobody addresses
 
 inline win::ControlTemplate Make(win::ControlKind kind, int id, int x, int y, int cx, int cy, std::string text,
                                  std::uint32_t style = win::None, std::string font = {}, int limit = 0) {
-    win::ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.text = std::move(text);
-    c.style = style;
-    c.font = std::move(font);
-    c.textLimit = limit;
-    return c;
+    return win::MakeControl(kind, id, x, y, cx, cy, std::move(text), style, std::move(font), limit);
 }
 inline win::ControlTemplate Label(int id, int x, int y, int cx, int cy, std::string text,
                                   std::uint32_t style = win::None, std::string font = {}) {

@@ -21,7 +21,6 @@
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/mle_transfer.h"
-#include "shared/placement.h"
 
 namespace chat {
 namespace {
@@ -45,26 +44,14 @@ void ShowLine(const std::string& work, bool decrypted) {
 }
 
 std::intptr_t RemotePartyProc(win::Hwnd dialog, const win::Message& m) {
-    switch (m.msg) {
-        case win::Msg::InitDialog:
-            DialogFrameHelper(dialog, dialog, m);
-            PlaceNearOwner(dialog, 50, 70);
-            win::SetItemText(dialog, 1006, PartnerVersion.Get());
-            win::SetItemText(dialog, 1002, PartnerFilePort.Get());
-            win::SetItemText(dialog, 1003, PartnerInfoAddress.Get());
-            return 0;
-        case win::Msg::Command:
-            if (m.p1 == 1001) win::PostClose(dialog);
-            return 0;
-        default:
-            return DialogFrameHelper(dialog, dialog, m);
-    }
+    return InfoBoxProc(dialog, m, {50, 70}, 1001, [dialog] {
+        win::SetItemText(dialog, 1006, PartnerVersion.Get());
+        win::SetItemText(dialog, 1002, PartnerFilePort.Get());
+        win::SetItemText(dialog, 1003, PartnerInfoAddress.Get());
+    });
 }
 
-void RemotePartyDialog() {
-    const win::Hwnd dialog = OpenDialog(MainDialog, RemotePartyDialogId, RemotePartyProc, nullptr);
-    if (dialog != win::NoWindow) win::ProcessDialog(dialog);
-}
+void RemotePartyDialog() { RunModalDialog(MainDialog, RemotePartyDialogId, RemotePartyProc); }
 
 void EchoArrived() {
     SetTitleBar("Still connected!");

@@ -14,46 +14,35 @@ namespace {
 constexpr char VersionText[] = "Vantrel ver. 0.994";
 
 std::intptr_t AboutProc(win::Hwnd dialog, const win::Message& m) {
-    switch (m.msg) {
-        case win::Msg::InitDialog:
-            DialogFrameHelper(dialog, dialog, m);
-            PlaceNearOwner(dialog, 50, 120);
-            win::SetItemText(dialog, 1000, VersionText);
-            return 0;
-        case win::Msg::Command:
-            if (m.p1 == 1002) win::PostClose(dialog);
-            return 0;
-        default:
-            return DialogFrameHelper(dialog, dialog, m);
-    }
+    return InfoBoxProc(dialog, m, {50, 120}, 1002, [dialog] { win::SetItemText(dialog, 1000, VersionText); });
 }
 
 std::intptr_t CurrentAddressProc(win::Hwnd dialog, const win::Message& m) {
-    switch (m.msg) {
-        case win::Msg::InitDialog:
-            DialogFrameHelper(dialog, dialog, m);
-            PlaceNearOwner(dialog, 50, 70);
-            RefreshLocalAddress(LocalAddress);
-            win::SetItemText(dialog, 1000, LocalAddress.Get());
-            return 0;
-        case win::Msg::Command:
-            if (m.p1 == 1001) win::PostClose(dialog);
-            return 0;
-        default:
-            return DialogFrameHelper(dialog, dialog, m);
-    }
+    return InfoBoxProc(dialog, m, {50, 70}, 1001, [dialog] {
+        RefreshLocalAddress(LocalAddress);
+        win::SetItemText(dialog, 1000, LocalAddress.Get());
+    });
 }
 
 }  // namespace
 
-void AboutBox(win::Hwnd owner) {
-    const win::Hwnd dialog = OpenDialog(owner, AboutDialogId, AboutProc, nullptr);
-    if (dialog != win::NoWindow) win::ProcessDialog(dialog);
+std::intptr_t InfoBoxProc(win::Hwnd dialog, const win::Message& m, InfoBoxPlace place, int okButton,
+                          const std::function<void()>& fill) {
+    switch (m.msg) {
+        case win::Msg::InitDialog:
+            DialogFrameHelper(dialog, dialog, m);
+            PlaceNearOwner(dialog, place.dx, place.dy);
+            fill();
+            return 0;
+        case win::Msg::Command:
+            if (m.p1 == okButton) win::PostClose(dialog);
+            return 0;
+        default:
+            return DialogFrameHelper(dialog, dialog, m);
+    }
 }
 
-void CurrentAddressBox(win::Hwnd owner) {
-    const win::Hwnd dialog = OpenDialog(owner, CurrentAddressDialogId, CurrentAddressProc, nullptr);
-    if (dialog != win::NoWindow) win::ProcessDialog(dialog);
-}
+void AboutBox(win::Hwnd owner) { RunModalDialog(owner, AboutDialogId, AboutProc); }
+void CurrentAddressBox(win::Hwnd owner) { RunModalDialog(owner, CurrentAddressDialogId, CurrentAddressProc); }
 
 }  // namespace chat

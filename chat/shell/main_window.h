@@ -5,6 +5,8 @@
 // window layer.
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 #include "platform/window/window.h"
 
@@ -35,5 +37,13 @@ std::string MonitorButtonText();
 // The two small boxes the main window opens.
 void AboutBox(win::Hwnd owner);
 void CurrentAddressBox(win::Hwnd owner);
+
+// The procedure of a small box that shows a few texts: placed near its owner,
+// filled by fill at its start, closed by its OK button.
+struct InfoBoxPlace {
+    int dx, dy;
+};
+std::intptr_t InfoBoxProc(win::Hwnd dialog, const win::Message& m, InfoBoxPlace place, int okButton,
+                          const std::function<void()>& fill);
 
 }  // namespace chat

@@ -22,11 +22,6 @@
 namespace chat {
 namespace {
 
-void RunModal(win::Hwnd owner, int dialogId, win::DialogProc proc) {
-    const win::Hwnd dialog = OpenDialog(owner, dialogId, std::move(proc), nullptr);
-    if (dialog != win::NoWindow) win::ProcessDialog(dialog);
-}
-
 void Refuse(win::Hwnd dialog, const char* text) { WarningBox(dialog, "Attention!", text); }
 
 bool ListenButtonReads(const char* text) { return ListenButtonText() == text; }
@@ -422,16 +417,16 @@ std::intptr_t AccountSettingsProc(win::Hwnd dialog, const win::Message& m) {
 
 }  // namespace
 
-void ManualConnectDialog(win::Hwnd owner) { RunModal(owner, ManualConnectDialogId, ManualConnectProc); }
+void ManualConnectDialog(win::Hwnd owner) { RunModalDialog(owner, ManualConnectDialogId, ManualConnectProc); }
 
 void PortSettingsDialog(win::Hwnd owner) {
     auto state = std::make_shared<PortDialogState>();
-    RunModal(owner, PortSettingsDialogId,
+    RunModalDialog(owner, PortSettingsDialogId,
              [state](win::Hwnd dialog, const win::Message& m) { return PortSettingsProc(state, dialog, m); });
 }
 
-void MiscSettingsDialog(win::Hwnd owner) { RunModal(owner, MiscSettingsDialogId, MiscSettingsProc); }
-void PgpSettingsDialog(win::Hwnd owner) { RunModal(owner, PgpSettingsDialogId, PgpSettingsProc); }
-void AccountSettingsDialog(win::Hwnd owner) { RunModal(owner, AccountSettingsDialogId, AccountSettingsProc); }
+void MiscSettingsDialog(win::Hwnd owner) { RunModalDialog(owner, MiscSettingsDialogId, MiscSettingsProc); }
+void PgpSettingsDialog(win::Hwnd owner) { RunModalDialog(owner, PgpSettingsDialogId, PgpSettingsProc); }
+void AccountSettingsDialog(win::Hwnd owner) { RunModalDialog(owner, AccountSettingsDialogId, AccountSettingsProc); }
 
 }  // namespace chat

@@ -79,6 +79,23 @@ struct ControlTemplate {
     int foreColor = -3, backColor = -3; // colour index (see SetPresColor), -3 = none
 };
 
+// A control template in one expression, for templates written as data.
+inline ControlTemplate MakeControl(ControlKind kind, int id, int x, int y, int cx, int cy, std::string text = {},
+                                   std::uint32_t style = None, std::string font = {}, int textLimit = 0) {
+    ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    c.text = std::move(text);
+    c.style = style;
+    c.font = std::move(font);
+    c.textLimit = textLimit;
+    return c;
+}
+
 struct DialogTemplate {
     int id = 0;
     std::string title;

@@ -16,16 +16,7 @@
 
 inline win::ControlTemplate MakeControl(int id, win::ControlKind kind, int x, int y, int cx, int cy,
                                        std::string text = {}, std::uint32_t style = win::None) {
-    win::ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.text = std::move(text);
-    c.style = style;
-    return c;
+    return win::MakeControl(kind, id, x, y, cx, cy, std::move(text), style);
 }
 
 inline void EnsureWindowLayer() {

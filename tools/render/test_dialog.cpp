@@ -14,16 +14,7 @@ void RegisterTestDialog() {
     t.cy = 150;
     auto add = [&t](int id, ControlKind kind, int x, int y, int cx, int cy, const char* text,
                     std::uint32_t style = win::None) {
-        win::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.x = x;
-        c.y = y;
-        c.cx = cx;
-        c.cy = cy;
-        c.text = text;
-        c.style = style;
-        t.controls.push_back(c);
+        t.controls.push_back(win::MakeControl(kind, id, x, y, cx, cy, text, style));
     };
     add(1000, ControlKind::Static, 8, 134, 204, 8, "Static text: every kind of control once.");
     add(1001, ControlKind::GroupBox, 6, 76, 100, 54, "Group box");

@@ -21,16 +21,7 @@ constexpr int FileMenu = 300, GreetItem = 301, ExitItem = 302, EditMenu = 310, W
 
 win::ControlTemplate Ctl(ControlKind kind, int id, int x, int y, int cx, int cy, std::string text = {},
                          std::uint32_t style = win::None) {
-    win::ControlTemplate c;
-    c.kind = kind;
-    c.id = id;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.text = std::move(text);
-    c.style = style;
-    return c;
+    return win::MakeControl(kind, id, x, y, cx, cy, std::move(text), style);
 }
 
 win::MenuItem Item(int id, std::string text, std::uint32_t flags = win::MenuNone,
