@@ -17,9 +17,11 @@ struct ToneState {
     std::deque<Tone> log;
 };
 
+// Lives as long as the process: worker threads may still beep while the
+// program ends, so the state is never destroyed under them.
 ToneState& State() {
-    static ToneState state;
-    return state;
+    static auto* state = new ToneState;
+    return *state;
 }
 
 std::int64_t NowMs() {
