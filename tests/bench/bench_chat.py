@@ -355,7 +355,7 @@ class Bench:
         print("   one at a time: each 'type' request waits for its answer (the automation client's pace).")
         print()
         print("   CPU ms: user + system time of each copy during the burst (10 ms ticks); B threads:")
-        print("   most threads B had at a poll (each typed line leaves from a thread of its own).")
+        print("   most threads B had at a poll (typed lines leave in order from one sending thread).")
         print()
         print(f"   {'burst':<18}{'lines/s':>8}{'total':>9}{'typing':>8}{'A CPU':>9}{'B CPU':>9}"
               f"{'B threads':>10}  complete")
