@@ -126,34 +126,34 @@ win::DialogTemplate AccountSettingsTemplate() {
     win::DialogTemplate d;
     d.id = AccountSettingsDialogId;
     d.title = "Internet account settings for Vantrel";
-    d.cx = 260;
+    d.cx = 310;
     d.cy = 250;
     d.controls = {
-        Label(NoId, 8, 226, 244, 20, "Internet account settings for Vantrel", win::CenterText,
+        Label(NoId, 8, 226, 294, 20, "Internet account settings for Vantrel", win::CenterText,
               "14.Tms Rmn Bold Italic"),
-        Group(6, 154, 248, 68, " Settings for receiving hailing messages "),
+        Group(6, 154, 298, 68, " Settings for receiving hailing messages "),
         Label(NoId, 12, 198, 70, 12, "Pop server"),
-        Entry(1004, 86, 198, 160, 12, 80),
+        Entry(1004, 86, 198, 210, 12, 80),
         Label(NoId, 12, 182, 70, 12, "Mail address"),
-        Entry(1005, 86, 182, 160, 12, 80),
+        Entry(1005, 86, 182, 210, 12, 80),
         Label(NoId, 12, 166, 70, 12, "Password"),
-        Entry(1006, 86, 166, 160, 12, 80, win::HiddenInput),
-        Group(6, 50, 248, 100, " Settings for sending Hailing messages "),
-        CheckBox(1024, 12, 128, 236, 12, "Use OS/2's sendmail - not Vantrel's"),
+        Entry(1006, 86, 166, 210, 12, 80, win::HiddenInput),
+        Group(6, 50, 298, 100, " Settings for sending Hailing messages "),
+        CheckBox(1024, 12, 128, 286, 12, "Use OS/2's sendmail - not Vantrel's"),
         Label(NoId, 12, 112, 70, 12, "SMTP server"),
-        Entry(1012, 86, 112, 160, 12, 80),
+        Entry(1012, 86, 112, 210, 12, 80),
         Label(NoId, 12, 98, 70, 12, "Mail address"),
-        Entry(1013, 86, 98, 160, 12, 80),
+        Entry(1013, 86, 98, 210, 12, 80),
         Label(NoId, 12, 84, 70, 12, "Password"),
-        Entry(1016, 86, 84, 160, 12, 80, win::HiddenInput),
+        Entry(1016, 86, 84, 210, 12, 80, win::HiddenInput),
         Label(NoId, 12, 70, 70, 12, "Reply to addr."),
-        Entry(1017, 86, 70, 160, 12, 80),
+        Entry(1017, 86, 70, 210, 12, 80),
         Label(NoId, 12, 56, 70, 12, "Reply to name"),
-        Entry(1018, 86, 56, 160, 12, 80),
+        Entry(1018, 86, 56, 210, 12, 80),
         Label(NoId, 12, 32, 70, 12, "Nickname"),
-        Entry(1007, 86, 32, 160, 12, 80),
-        Button(1019, 50, 6, 70, 18, "~Save settings", win::Default),
-        Button(1020, 140, 6, 70, 18, "~Cancel"),
+        Entry(1007, 86, 32, 210, 12, 80),
+        Button(1019, 75, 6, 70, 18, "~Save settings", win::Default),
+        Button(1020, 165, 6, 70, 18, "~Cancel"),
     };
     return d;
 }
