@@ -50,6 +50,11 @@ void SetListenSocket(SocketPtr s) {
     std::lock_guard lock(socketsMutex);
     listenSocket = std::move(s);
 }
+// The chat and listening sockets as they are now.
+std::pair<SocketPtr, SocketPtr> SessionSockets() {
+    std::lock_guard lock(socketsMutex);
+    return {chatSocket, listenSocket};
+}
 SocketPtr ListenSocketNow() {
     std::lock_guard lock(socketsMutex);
     return listenSocket;
@@ -116,12 +121,7 @@ void EndOfConnection(int statusKind, bool stopClock) {
     if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) win::EnableMenuItem(frame, CmdSendFile, true);
     ShowTitle();
     ShowStatus(statusKind);
-    SocketPtr chat, listen;
-    {
-        std::lock_guard lock(socketsMutex);
-        chat = chatSocket;
-        listen = listenSocket;
-    }
+    const auto [chat, listen] = SessionSockets();
     if (chat) chat->Cancel();
     if (listen) listen->Cancel();
     DisconnectTones();
@@ -349,12 +349,7 @@ void Disconnect(bool wasConnected) {
     AwaitingDecision = 0;
     OfferFlashing = 0;
     Receiving = 0;
-    SocketPtr chat, listen;
-    {
-        std::lock_guard lock(socketsMutex);
-        chat = chatSocket;
-        listen = listenSocket;
-    }
+    const auto [chat, listen] = SessionSockets();
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);
     ClearTextArea(LocalEntry);
@@ -384,12 +379,7 @@ void StartConnectFromHail() {
 
 void CloseSessionSockets() {
     ++listenGeneration;
-    SocketPtr chat, listen;
-    {
-        std::lock_guard lock(socketsMutex);
-        chat = chatSocket;
-        listen = listenSocket;
-    }
+    const auto [chat, listen] = SessionSockets();
     CloseSocket(chat);
     CloseSocket(listen);
 }
