@@ -128,10 +128,11 @@ void ReceiveLoop(const std::shared_ptr<net::CancellableSocket>& socket) {
             bool decrypted = false;
             std::string bytes = std::move(message.bytes);
             if (!firstMessage && wire::IsEncryptedLine(bytes, message.ByteCount())) {
-                decrypted = true;
+                // Shown with "@" marks only when it really was decrypted; an
+                // encrypted line nobody could decrypt keeps "[" and "]".
                 const win::Hwnd focus = win::FocusWindow();
-                PgpDecrypt(bytes);
-                if (focus != win::NoWindow) win::ActivateWindow(focus);
+                decrypted = PgpDecrypt(bytes);
+                if (focus != win::NoWindow) win::SetFocus(win::Owner(focus), win::DialogId(focus));
             }
             const std::string work(wire::RemoveOrigin(wire::TextOf(bytes)));
             if (firstMessage) {

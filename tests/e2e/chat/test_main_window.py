@@ -169,3 +169,10 @@ def test_help_opens_the_help_window_and_about_shows_the_version(start_copy):
     assert about.text(1000) == "Vantrel ver. 0.994"
     about.click(1002)
     ann.app.wait_no_window(dialog=257)
+
+
+def test_lnn_listens_at_once_with_the_network_address_mode(start_copy):
+    ann = start_copy("ann", args=["-LNN"])
+    ann.main.wait_text(STATUS_LINE, lambda t: t.startswith("Listening for connection"))
+    ann.main.command(CMD_DISCONNECT)
+    ann.main.wait_text(STATUS_LINE, lambda t: t.startswith("NETW"))
