@@ -55,10 +55,8 @@ void ApplyFontsAndColors(win::Hwnd dialog) {
 // Carries out the start-up options in their fixed order.
 void ApplyStartupOptions(win::Hwnd dialog) {
     const StartupOptions& options = CurrentStartupOptions();
-    if (Settings.DirectHailEnabled != 0) {
-        // The direct-hail listener arrives with direct hailing; until then
-        // the setting only shows in the status line.
-    }
+    // The direct-hail listener (DirectHailEnabled) starts here once direct
+    // hailing is built.
     if (options.ForceDialUpAddress || options.ConnectToHailer) Settings.UseMachineIp = 0;
     if (options.ForceNetworkAddress) Settings.UseMachineIp = 1;
     ShowTitle();

@@ -198,7 +198,11 @@ std::vector<Blocked> BlockedCalls() {
     };
 }
 
-TEST(CancellableSocket, CancelFromAnotherThreadEndsABlockedCall) {
+// Blocks each call on a worker thread, ends it from this thread with end(),
+// then runs check(call, target) for what must hold afterwards.
+void EndEachBlockedCall(const std::function<void(CancellableSocket&)>& end,
+                        const std::function<void(const Blocked&, const std::function<IoStatus()>&,
+                                                 CancellableSocket&)>& check) {
     for (const Blocked& b : BlockedCalls()) {
         std::shared_ptr<void> keep;
         CancellableSocket* target = nullptr;
@@ -215,39 +219,29 @@ TEST(CancellableSocket, CancelFromAnotherThreadEndsABlockedCall) {
         });
         while (!started) std::this_thread::yield();
         LetItBlock();
-        target->Cancel();
+        end(*target);
         worker.join();
         EXPECT_EQ(result.load(), static_cast<int>(IoStatus::Cancelled)) << b.what;
-        EXPECT_TRUE(target->IsOpen()) << b.what;
-        // A cancel stays in force until the socket is closed.
-        EXPECT_EQ(call(), IoStatus::Cancelled) << b.what;
+        check(b, call, *target);
     }
+}
+
+TEST(CancellableSocket, CancelFromAnotherThreadEndsABlockedCall) {
+    EndEachBlockedCall([](CancellableSocket& s) { s.Cancel(); },
+                       [](const Blocked& b, const std::function<IoStatus()>& call, CancellableSocket& s) {
+                           EXPECT_TRUE(s.IsOpen()) << b.what;
+                           // A cancel stays in force until the socket is closed.
+                           EXPECT_EQ(call(), IoStatus::Cancelled) << b.what;
+                       });
 }
 
 // Close cancels and frees the descriptor only once the worker has left the
 // call; ThreadSanitizer and AddressSanitizer runs check that part.
 TEST(CancellableSocket, CloseFromAnotherThreadEndsABlockedCall) {
-    for (const Blocked& b : BlockedCalls()) {
-        std::shared_ptr<void> keep;
-        CancellableSocket* target = nullptr;
-        std::function<IoStatus()> call;
-        if (!b.setUp(keep, target, call)) {
-            std::cout << "[ NOTE ] " << b.what << ": cannot be made to block here, not checked\n";
-            continue;
-        }
-        std::atomic<int> result{-1};
-        std::atomic<bool> started{false};
-        std::thread worker([&] {
-            started = true;
-            result = static_cast<int>(call());
-        });
-        while (!started) std::this_thread::yield();
-        LetItBlock();
-        target->Close();
-        worker.join();
-        EXPECT_EQ(result.load(), static_cast<int>(IoStatus::Cancelled)) << b.what;
-        EXPECT_FALSE(target->IsOpen()) << b.what;
-    }
+    EndEachBlockedCall([](CancellableSocket& s) { s.Close(); },
+                       [](const Blocked& b, const std::function<IoStatus()>&, CancellableSocket& s) {
+                           EXPECT_FALSE(s.IsOpen()) << b.what;
+                       });
 }
 
 TEST(CancellableSocket, ReopensAfterCloseWithoutTheOldCancel) {
