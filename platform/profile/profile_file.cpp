@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/profile/profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,9 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace profile {
 namespace {
@@ -21,6 +25,11 @@ constexpr qint64 MaxProfileSize = 16 * 1024 * 1024;
 // A lock won on a file that another copy replaced is tried again; this many
 // times in a row means the file keeps changing under us.
 constexpr int MaxAttempts = 1000;
+// How long a change waits for another process to release the profile's lock
+// before it gives up (the caller keeps its values and may try again later).
+constexpr std::chrono::milliseconds MaxLockWait{2000};
+constexpr std::chrono::milliseconds LockRetryPause{5};
+constexpr const char* SaveSuffix = ".save-";
 
 QString QtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -37,14 +46,48 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
     return data;
 }
 
-bool SaveBytes(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
+// Where a save writes the new contents before it renames them over the
+// profile: "<profile>.save-" and six random characters, beside the profile.
+std::string SaveTemplate(const std::string& path) { return path + SaveSuffix + "XXXXXX"; }
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
     }
-    return file.commit();
+    return true;
+}
+
+// The file a save replaces: the target when the profile's name is a symbolic
+// link, so that the link stays.
+std::string SaveTarget(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+// Writes data to a new file (mode 0600: the profile holds addresses and
+// sealed passwords) and renames it over the profile. Every write, the flush
+// to the disk and the close are checked: on a full disk the profile keeps its
+// old contents and the new file is removed.
+bool SaveBytes(const std::string& path, const QByteArray& data) {
+    const std::string target = SaveTarget(path);
+    std::string temp = SaveTemplate(target);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 &&
+              WriteAll(fd, data.constData(), static_cast<std::size_t>(data.size())) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 // Threads of this process take turns before they lock the file.
@@ -53,31 +96,43 @@ std::mutex& ChangeMutex() {
     return mutex;
 }
 
+// Takes the lock on fd, waiting at most `wait` for another holder to let go.
+bool LockWithin(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(LockRetryPause);
+    }
+}
+
 // An exclusive lock (flock) on the profile file that the path names now,
-// created empty when missing. The file is replaced by every save, so a lock
-// won on a file that has been replaced meanwhile is given up and tried again.
-// Waiting happens in the kernel, which wakes the waiters when the lock is
-// released, so a copy that saves often cannot starve another; the holder
-// only reads and writes a small file. The lock ends with the process, so a
-// copy that crashes leaves none behind.
+// created empty (mode 0600) when missing. The file is replaced by every save,
+// so a lock won on a file that has been replaced meanwhile is given up and
+// tried again. A lock another process keeps is waited for at most `wait`
+// altogether; then Held() is false and nothing is changed. The holder only
+// reads and writes a small file. The lock ends with the process, so a copy
+// that crashes leaves none behind.
 class FileLock {
 public:
-    explicit FileLock(const std::string& path) {
+    FileLock(const std::string& path, std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
             if (fd < 0) return;
-            int locked = -1;
-            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const bool locked = LockWithin(fd, std::max(left, std::chrono::milliseconds(0)));
             struct stat held {};
             struct stat named {};
-            if (locked == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            if (locked && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
                 fd_ = fd;
                 return;
             }
             ::close(fd);
-            if (locked != 0) return;
+            if (!locked) return;
         }
     }
     FileLock(const FileLock&) = delete;
@@ -91,18 +146,43 @@ private:
     int fd_ = -1;
 };
 
+// Removes the new contents of saves that never finished (a copy of the
+// program crashed or was killed while saving): files "<profile>.save-XXXXXX"
+// beside the profile. Saves happen only under the lock, so with the lock held
+// every such file is left over; when another copy holds the lock now, this
+// is left to a later start.
+void RemoveStaleSaves(const std::string& path) {
+    const FileLock lock(path, std::chrono::milliseconds(0));
+    if (!lock.Held()) return;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = path.substr(slash + 1) + SaveSuffix;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string stale = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            ::unlink(stale.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
 // Runs fn(current bytes) under the lock; fn returns the bytes to save, or
 // nullopt when nothing needs saving.
 bool Change(const std::string& path, const std::function<std::optional<QByteArray>(const QByteArray&)>& fn) {
     std::lock_guard threadLock(ChangeMutex());
-    const FileLock fileLock(path);
+    const FileLock fileLock(path, MaxLockWait);
     if (!fileLock.Held()) return false;
     const QString qtPath = QtPath(path);
     const std::optional<QByteArray> current = ReadBytes(qtPath);
     if (!current) return false;
     const std::optional<QByteArray> next = fn(*current);
     if (!next) return true;
-    return SaveBytes(qtPath, *next);
+    return SaveBytes(path, *next);
 }
 
 }  // namespace
@@ -113,11 +193,13 @@ std::unique_ptr<ProfileFile> ProfileFile::Open(const std::string& name) {
     const std::string encoded = QFile::encodeName(path).toStdString();
     if (!QFileInfo::exists(path)) {
         // An empty file is a whole profile, so it may simply be created.
-        const int fd = ::open(encoded.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        // Mode 0600: the profile holds addresses and sealed passwords.
+        const int fd = ::open(encoded.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return nullptr;
         ::close(fd);
     }
     if (!QFileInfo(path).isFile() || !ReadBytes(path)) return nullptr;
+    RemoveStaleSaves(encoded);
     return std::unique_ptr<ProfileFile>(new ProfileFile(encoded));
 }
 
@@ -134,6 +216,29 @@ bool ProfileFile::Update(const std::function<void(IniDocument&)>& change) {
         if (next == current) return std::nullopt;
         return next;
     });
+}
+
+std::optional<std::string> ProfileFile::KeepCopy() const {
+    std::lock_guard threadLock(ChangeMutex());
+    const FileLock fileLock(path_, MaxLockWait);
+    if (!fileLock.Held()) return std::nullopt;
+    const std::optional<QByteArray> current = ReadBytes(QtPath(path_));
+    if (!current) return std::nullopt;
+    if (current->isEmpty()) return std::string();
+    for (int n = 1; n < 100; ++n) {
+        const std::string name = path_ + ".bak" + (n == 1 ? std::string() : std::to_string(n));
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return std::nullopt;
+        bool ok = ::fchmod(fd, 0600) == 0 &&
+                  WriteAll(fd, current->constData(), static_cast<std::size_t>(current->size())) &&
+                  ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (ok) return name;
+        ::unlink(name.c_str());
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ProfileFile::QueryData(std::string_view app, std::string_view key) const {
