@@ -120,6 +120,7 @@ struct NoticeState {
     std::mutex mutex;
     PasswordNoticeHandler handler;
     std::set<PasswordProblem> reported;
+    std::set<SettingsProblem> reportedSettings;
 };
 
 NoticeState& Notices() {
@@ -189,7 +190,20 @@ void SetPasswordNoticeHandler(PasswordNoticeHandler handler) {
     std::lock_guard lock(state.mutex);
     state.handler = std::move(handler);
     state.reported.clear();
+    state.reportedSettings.clear();
 }
+
+namespace {
+
+void Tell(const PasswordNoticeHandler& handler, const std::string& message) {
+    if (handler) {
+        handler(message);
+    } else {
+        std::cerr << "vantrel: " << message << '\n';
+    }
+}
+
+}  // namespace
 
 void ReportPasswordProblem(PasswordProblem problem) {
     NoticeState& state = Notices();
@@ -199,12 +213,18 @@ void ReportPasswordProblem(PasswordProblem problem) {
         if (!state.reported.insert(problem).second) return;
         handler = state.handler;
     }
-    const std::string message = MessageFor(problem);
-    if (handler) {
-        handler(message);
-    } else {
-        std::cerr << "vantrel: " << message << '\n';
+    Tell(handler, MessageFor(problem));
+}
+
+void ReportSettingsProblem(SettingsProblem problem, const std::string& message) {
+    NoticeState& state = Notices();
+    PasswordNoticeHandler handler;
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.reportedSettings.insert(problem).second) return;
+        handler = state.handler;
     }
+    Tell(handler, message);
 }
 
 }  // namespace chat

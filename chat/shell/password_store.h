@@ -33,4 +33,9 @@ using PasswordNoticeHandler = std::function<void(const std::string& message)>;
 void SetPasswordNoticeHandler(PasswordNoticeHandler handler);
 void ReportPasswordProblem(PasswordProblem problem);
 
+// Problems of the settings store reach the user the same way, each kind once
+// per run (until the handler is set again); the store words the message.
+enum class SettingsProblem { NotSaved, KeptOldProfile };
+void ReportSettingsProblem(SettingsProblem problem, const std::string& message);
+
 }  // namespace chat

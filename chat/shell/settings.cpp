@@ -7,7 +7,14 @@
 // appended, as a byte array; the plain key then is removed. An empty password
 // is stored as an empty plain value, which gives nothing away and keeps the
 // sixteen string keys. A non-empty plain value (left by an earlier version)
-// is used when found and is sealed by the next save.
+// is used when found and is sealed by the next save. A sealed value that
+// cannot be opened (the key file is missing or another one) stays as it is
+// until a new password is entered for it: restoring the key brings it back.
+//
+// A profile that did not load (damaged, or a block of another size) is kept
+// as a copy beside it before the first save writes over it, and a save that
+// cannot be done is told to the user once per run; the settings then stay in
+// memory and the next save tries again.
 
 #include "chat/shell/settings.h"
 
@@ -87,6 +94,9 @@ std::string SealedKey(const char* key) { return std::string(key) + ".sealed"; }
 struct Store {
     std::mutex mutex;
     std::unique_ptr<profile::ProfileFile> profile;
+    // The record holds what the profile held (or the profile was new): a
+    // save may write over it without keeping a copy first.
+    bool loaded = false;
 };
 
 Store& TheStore() {
@@ -134,8 +144,9 @@ struct Change {
 };
 
 // Writes the record in save order. cannotProtect: a password could not be
-// sealed (it then is not written at all).
-void SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
+// sealed (it then is not written at all). False when the profile could not
+// be written.
+bool SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
     const SettingsBlock block = EncodeSettingsBlock(Settings);
     const profile::IniDocument stored = file.Read();
     std::vector<Change> changes;
@@ -147,6 +158,8 @@ void SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
             continue;
         }
         const std::string sealedKey = SealedKey(setting.key);
+        const std::optional<std::string> current = stored.Data(App, sealedKey);
+        if (value.empty() && current && !UnsealPassword(*current)) continue;  // kept for its key
         if (value.empty()) {
             changes.push_back({Change::Text, setting.key, ""});
             changes.push_back({Change::Remove, sealedKey, ""});
@@ -154,7 +167,6 @@ void SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
         }
         // An unchanged password keeps its sealed form, so that a save without
         // changes leaves the file as it is.
-        const std::optional<std::string> current = stored.Data(App, sealedKey);
         const std::optional<std::string> sealed =
             current && UnsealPassword(*current) == value ? current : SealPassword(value);
         if (!sealed) {
@@ -165,7 +177,7 @@ void SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
         changes.push_back({Change::Remove, setting.key, ""});
     }
 
-    file.Update([&](profile::IniDocument& document) {
+    return file.Update([&](profile::IniDocument& document) {
         for (const Change& change : changes) {
             switch (change.kind) {
                 case Change::Text:
@@ -189,6 +201,7 @@ void LoadSettings() {
     {
         Store& store = TheStore();
         std::lock_guard lock(store.mutex);
+        store.loaded = false;
         const profile::ProfileFile* file = OpenedProfile(store);
         if (file == nullptr) {
             ApplyDefaults(1);
@@ -200,6 +213,7 @@ void LoadSettings() {
             ApplyDefaults(0);
             return;
         }
+        store.loaded = true;
         SettingsBlock bytes{};
         std::copy(block->begin(), block->end(), bytes.begin());
         DecodeSettingsBlock(bytes, Settings);
@@ -217,12 +231,39 @@ void LoadSettings() {
 
 void SaveSettings() {
     bool cannotProtect = false;
+    bool saved = false;
+    std::string keptCopy;
+    const std::string name = ProfileFileName.Get();
     {
         Store& store = TheStore();
         std::lock_guard lock(store.mutex);
-        profile::ProfileFile* file = OpenedProfile(store);
-        if (file == nullptr) return;  // kept in memory; the next save tries again
-        SaveTo(*file, cannotProtect);
+        // Kept in memory when the profile cannot be opened; the next save tries again.
+        if (profile::ProfileFile* file = OpenedProfile(store)) {
+            std::optional<std::string> copy = std::string();
+            if (!store.loaded) copy = file->KeepCopy();
+            if (copy) {
+                keptCopy = *copy;
+                saved = SaveTo(*file, cannotProtect);
+                store.loaded = saved;
+            }
+        }
+    }
+    // Told after the store is free again (see LoadSettings).
+    if (!keptCopy.empty()) {
+        ReportSettingsProblem(
+            SettingsProblem::KeptOldProfile,
+            "The settings in " + name +
+                " could not be read, so the program started with its defaults. The old file was "
+                "kept as " +
+                keptCopy + " before the settings were saved over it.");
+    }
+    if (!saved) {
+        ReportSettingsProblem(
+            SettingsProblem::NotSaved,
+            "The settings could not be saved in " + name +
+                ": the file cannot be written (a full disk, a folder that cannot be written, a "
+                "damaged or oversized file, or another program keeping it locked). They stay in "
+                "effect until the program ends, and every later save tries again.");
     }
     if (cannotProtect) ReportPasswordProblem(PasswordProblem::CannotProtect);
 }

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <thread>
@@ -306,6 +311,150 @@ TEST_F(SettingsStoreTest, AProfileThatCannotBeOpenedIsRetriedAtSaveAndElseKeptIn
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->QueryString("Quillet", "NICKNAME", "", 260), "Ann");
     EXPECT_EQ(profile->QuerySize("Quillet", "WINPOS"), 240u);
+}
+
+TEST_F(SettingsStoreTest, SealedPasswordsThatCannotBeOpenedStayUntilNewOnesAreEntered) {
+    LoadSettings();
+    Settings.PopPassword.Set("pop secret");
+    Settings.SmtpPassword.Set("smtp secret");
+    Settings.PgpPassPhrase.Set("pgp secret");
+    SaveSettings();
+    const fs::path keptKey = folder_.Root() / "password.key.kept";
+    fs::rename(folder_.KeyFile(), keptKey);
+
+    // A run without the key: the passwords cannot be read, and a plain quit
+    // saves the record.
+    CloseSettingsProfile();
+    LoadSettings();
+    EXPECT_EQ(Settings.PopPassword.Get(), "");
+    Settings.Nickname.Set("Ann");
+    SaveSettings();
+    const auto profile = OpenProfile();
+    for (const char* key : {"MPW.sealed", "MPW2.sealed", "PPASSWORD.sealed"}) {
+        EXPECT_TRUE(profile->QueryData("Quillet", key).has_value()) << key;
+    }
+
+    // The key is back: so are the passwords.
+    fs::rename(keptKey, folder_.KeyFile());
+    CloseSettingsProfile();
+    LoadSettings();
+    EXPECT_EQ(Settings.PopPassword.Get(), "pop secret");
+    EXPECT_EQ(Settings.SmtpPassword.Get(), "smtp secret");
+    EXPECT_EQ(Settings.PgpPassPhrase.Get(), "pgp secret");
+    EXPECT_EQ(Settings.Nickname.Get(), "Ann");
+
+    // A password entered anew replaces its sealed value; the others stay.
+    fs::rename(folder_.KeyFile(), keptKey);
+    LoadSettings();
+    const std::optional<std::string> pgpBefore = profile->QueryData("Quillet", "PPASSWORD.sealed");
+    Settings.SmtpPassword.Set("new smtp secret");
+    SaveSettings();
+    CloseSettingsProfile();
+    LoadSettings();
+    EXPECT_EQ(Settings.SmtpPassword.Get(), "new smtp secret");
+    EXPECT_EQ(Settings.PopPassword.Get(), "");
+    EXPECT_EQ(profile->QueryData("Quillet", "PPASSWORD.sealed"), pgpBefore);
+}
+
+TEST_F(SettingsStoreTest, AProfileThatDidNotLoadIsKeptAsACopyBeforeTheFirstSaveOverIt) {
+    const std::string damaged("\x89PNG\r\n\x1a\n\0\0garbage[Quillet\n\xff\xfe", 24);
+    const std::string otherBlock = "[Quillet]\nWINPOS=@ByteArray(short)\nMAILSERVER=pop.example.org\n";
+    for (const std::string& old : {damaged, otherBlock}) {
+        fs::remove(folder_.Root() / "VANTREL.INI.bak");
+        std::ofstream(folder_.Profile(), std::ios::binary | std::ios::trunc) << old;
+        notices_.clear();
+        SetPasswordNoticeHandler([this](const std::string& message) { notices_.push_back(message); });
+        CloseSettingsProfile();
+        LoadSettings();
+        EXPECT_EQ(Settings.ReceivePort, 6667);
+        Settings.Nickname.Set("Ann");
+        SaveSettings();
+        SaveSettings();
+        EXPECT_EQ(SettingsFolder::FileText(folder_.Root() / "VANTREL.INI.bak"), old);
+        EXPECT_EQ(OpenProfile()->QueryString("Quillet", "NICKNAME", "", 260), "Ann");
+        ASSERT_EQ(notices_.size(), 1u);
+        EXPECT_NE(notices_[0].find("VANTREL.INI.bak"), std::string::npos) << notices_[0];
+    }
+    // An earlier copy is never overwritten; a profile that loads needs none.
+    std::ofstream(folder_.Profile(), std::ios::binary | std::ios::trunc) << damaged;
+    CloseSettingsProfile();
+    LoadSettings();
+    SaveSettings();
+    EXPECT_EQ(SettingsFolder::FileText(folder_.Root() / "VANTREL.INI.bak"), otherBlock);
+    EXPECT_EQ(SettingsFolder::FileText(folder_.Root() / "VANTREL.INI.bak2"), damaged);
+    CloseSettingsProfile();
+    LoadSettings();
+    SaveSettings();
+    EXPECT_FALSE(fs::exists(folder_.Root() / "VANTREL.INI.bak3"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Root()), fs::directory_iterator()), 3);
+}
+
+TEST_F(SettingsStoreTest, ASaveThatCannotBeDoneIsToldOncePerRun) {
+    {
+        // Too large to be a profile: it is neither read nor written.
+        std::ofstream out(folder_.Profile(), std::ios::binary);
+        out << "[Quillet]\n";
+    }
+    fs::resize_file(folder_.Profile(), 17 * 1024 * 1024);
+    LoadSettings();
+    Settings.PopPassword.Set("just entered");
+    SaveSettings();
+    SaveSettings();
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find(folder_.Profile().string()), std::string::npos) << notices_[0];
+    EXPECT_EQ(fs::file_size(folder_.Profile()), 17u * 1024 * 1024);
+    EXPECT_EQ(Settings.PopPassword.Get(), "just entered");
+
+    // A profile that was opened and then cannot be written is told the same way.
+    fs::remove(folder_.Profile());
+    SetPasswordNoticeHandler([this](const std::string& message) { notices_.push_back(message); });
+    notices_.clear();
+    CloseSettingsProfile();
+    LoadSettings();
+    {
+        std::ofstream out(folder_.Profile(), std::ios::binary | std::ios::app);
+        out << std::string(17 * 1024 * 1024, ';');
+    }
+    SaveSettings();
+    SaveSettings();
+    EXPECT_EQ(notices_.size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, AProfileLockedByAnotherProcessKeepsTheSettingsInMemoryUntilTheNextSave) {
+    LoadSettings();
+    SaveSettings();
+    int release[2];
+    int locked[2];
+    ASSERT_EQ(::pipe(release), 0);
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // Keeps the lock until told, or for at most a minute.
+        ::close(release[1]);
+        const int fd = ::open(folder_.Profile().c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        (void)!::write(locked[1], "L", 1);
+        pollfd wait{release[0], POLLIN, 0};
+        ::poll(&wait, 1, 60000);
+        ::_exit(0);
+    }
+    ::close(release[0]);
+    ::close(locked[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    ::close(locked[0]);
+
+    Settings.Nickname.Set("Ann");
+    SaveSettings();
+    SaveSettings();
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(OpenProfile()->QueryString("Quillet", "NICKNAME", "", 260), "");
+
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    SaveSettings();
+    EXPECT_EQ(OpenProfile()->QueryString("Quillet", "NICKNAME", "", 260), "Ann");
 }
 
 TEST_F(SettingsStoreTest, LoadAndSaveFromTwoThreadsAtOnce) {
