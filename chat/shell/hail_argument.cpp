@@ -9,9 +9,21 @@ namespace {
 
 constexpr std::size_t MaxHailArgument = 259;  // the buffers hold 260 bytes
 
-bool BeginsWithDigit(const std::string& text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+std::optional<int> HailPortNumber(std::string_view field) {
+    if (field.empty() || !IsDigit(field[0])) return std::nullopt;
+    int value = 0;
+    for (const char c : field) {
+        if (!IsDigit(c)) break;
+        value = value * 10 + (c - '0');
+        if (value > MaxPort) return std::nullopt;
+    }
+    if (value < MinPort) return std::nullopt;
+    return value;
+}
 
 bool HasControlCharacters(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -32,8 +44,8 @@ std::optional<HailFields> SplitHailArgument(std::string_view argument) {
     }
     fields.emplace_back(rest);
     HailFields split{fields[0], fields[1], fields[2], fields[3]};
-    if (split.Address.empty() || !BeginsWithDigit(split.ReceivePort) ||
-        !BeginsWithDigit(split.TransmitPort) || !BeginsWithDigit(split.FilePort)) {
+    if (split.Address.empty() || !HailPortNumber(split.ReceivePort) || !HailPortNumber(split.TransmitPort) ||
+        !HailPortNumber(split.FilePort)) {
         return std::nullopt;
     }
     return split;

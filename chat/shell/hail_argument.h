@@ -35,13 +35,21 @@ struct HailFields {
     bool operator==(const HailFields&) const = default;
 };
 
+// Ports a user can choose: the port dialog's entries take 0 to 9999.
+inline constexpr int MinPort = 0;
+inline constexpr int MaxPort = 9999;
+// The port that a port field of a hail names: its leading decimal digits as a
+// number ("6667x" names 6667). nullopt when the field does not begin with a
+// digit (it would convert to port 0) or the number lies outside MinPort..MaxPort.
+std::optional<int> HailPortNumber(std::string_view field);
+
 // Texts with characters below 32 or DEL are refused as hail arguments.
 bool HasControlCharacters(std::string_view text);
 
 // Splits a whole "-HN" argument (still beginning with "-HN"). nullopt when it
 // is to be ignored: empty, over 259 characters, not exactly three "@", a
-// control character, an empty address, or a port field that does not begin
-// with a digit (it would convert to port 0).
+// control character, an empty address, or a port field that names no port
+// (see HailPortNumber).
 std::optional<HailFields> SplitHailArgument(std::string_view argument);
 
 // Stores a split argument in the shared fields and sets HailArgValid; an

@@ -58,6 +58,7 @@ TEST(ParseCommandLine, TurnsArgumentsIntoOptions) {
         {{"-HN10.0.0.2@6667@6668@21"}, Expect().Hailer().Hail({"10.0.0.2", "6667", "6668", "21"})},
         {{"-HN10.0.0.2@6667@6668"}, Expect().Hailer()},
         {{"-HN"}, Expect().Hailer()},
+        {{"-HN127.0.0.1@99999@0@70000"}, Expect().Hailer()},  // ports out of range: damaged
         {{"-NIOTHER.INI"}, Expect().Profile("OTHER.INI")},
         {{"-NI/home/ann/chat/work.INI"}, Expect().Profile("/home/ann/chat/work.INI")},
         {{"-NIx.INI"}, Expect().Profile("x.INI")},

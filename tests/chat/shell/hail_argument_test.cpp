@@ -30,8 +30,36 @@ TEST(SplitHailArgument, SplitsFourFieldsAndRefusesWhatCannotBeUsed) {
         {"-HN10.0.0.2@6667@6668@21\n-L", std::nullopt},
         {"-HN10.0.0.2\t@6667@6668@21", std::nullopt},
         {std::string("-HN10.0.0.2@6667@6668@21\x7f"), std::nullopt},
+        // Ports outside what the port dialog allows.
+        {"-HN127.0.0.1@99999@0@70000", std::nullopt},
+        {"-HN10.0.0.2@10000@6668@21", std::nullopt},
+        {"-HN10.0.0.2@6667@6668@4294967317", std::nullopt},  // 21 after a 32-bit wrap
+        {"-HN10.0.0.2@9999@0@00021", HailFields{"10.0.0.2", "9999", "0", "00021"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitHailArgument(c.argument), c.fields) << c.argument;
+}
+
+TEST(HailPortNumber, TakesTheLeadingDigitsWithinThePortDialogsRange) {
+    struct Case {
+        std::string field;
+        std::optional<int> port;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"21", 21},
+        {"9999", 9999},
+        {"6667x", 6667},
+        {"000000080", 80},
+        {"10000", std::nullopt},
+        {"99999", std::nullopt},
+        {"65536", std::nullopt},
+        {"", std::nullopt},
+        {"x1", std::nullopt},
+        {"-1", std::nullopt},
+        {" 21", std::nullopt},
+        {std::string(40, '9'), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HailPortNumber(c.field), c.port) << c.field;
 }
 
 TEST(ParseHailArgument, KeepsTheStoredFieldsWhenTheArgumentIsRefused) {
