@@ -27,6 +27,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -35,7 +36,10 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/sound/tone.h"
 #include "platform/window/internal.h"
@@ -370,22 +374,83 @@ bool SameUser(QLocalSocket* socket) {
            cred.uid == ::getuid();
 }
 
+// Fills address with path; false when the path does not fit.
+bool UnixAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+// A socket at path that nobody serves any more (left by a copy that ended
+// without removing it).
+bool IsStaleSocket(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    sockaddr_un address{};
+    if (!UnixAddress(path, address)) return false;
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    const bool refused = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                         errno == ECONNREFUSED;
+    ::close(probe);
+    return refused;
+}
+
+// A listening socket at path (mode 0600), or -1 with why set. Only a stale
+// socket is cleared away: the bind fails on anything else that is there, and
+// that stays untouched.
+int ListenAt(const std::string& path, std::string& why) {
+    sockaddr_un address{};
+    if (!UnixAddress(path, address)) {
+        why = "the path is too long for a socket";
+        return -1;
+    }
+    if (IsStaleSocket(path)) ::unlink(path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        why = errno == EADDRINUSE ? "something that is not a stale socket is there" : std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    // Private before it takes connections.
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 void StartAutomationFromEnvironment() {
     const char* env = std::getenv("AUTOMATION_SOCKET");
     if (!env || !*env) return;
     const std::string path = env;
-    // Only a stale socket is cleared away; any other file there stays untouched.
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path.c_str());
-    auto* server = new QLocalServer(QCoreApplication::instance());
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(QString::fromLocal8Bit(path.c_str()))) {
-        delete server;
+    std::string why;
+    const int fd = ListenAt(path, why);
+    if (fd < 0) {
+        std::fprintf(stderr, "AUTOMATION_SOCKET %s: the automation interface is not started: %s\n",
+                     path.c_str(), why.c_str());
         return;
     }
-    ::chmod(path.c_str(), 0600);
+    auto* server = new QLocalServer(QCoreApplication::instance());
+    if (!server->listen(fd)) {
+        std::fprintf(stderr, "AUTOMATION_SOCKET %s: the automation interface is not started: %s\n",
+                     path.c_str(), server->errorString().toLocal8Bit().constData());
+        delete server;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return;
+    }
     QObject::connect(server, &QLocalServer::newConnection, server, [server] {
         while (QLocalSocket* socket = server->nextPendingConnection()) {
             if (!SameUser(socket)) {

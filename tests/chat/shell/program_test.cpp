@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The chat program as a whole process: start-up, command line, settings.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -52,9 +53,10 @@ protected:
     fs::path WorkDir() const { return root_ / "work"; }
     fs::path SocketPath() const { return root_ / "automation"; }
 
-    // Runs vantrel in WorkDir with args; returns its exit code (-1: it had to
-    // be killed or died of a signal).
-    int Run(const std::vector<std::string>& args, Ending ending, bool withDisplay = true) const {
+    // Starts vantrel in WorkDir with args and its standard error going to
+    // ErrorsPath(); -1 when it could not be started.
+    pid_t Start(const std::vector<std::string>& args, bool withDisplay = true,
+                const std::map<std::string, std::string>& extraEnv = {}) const {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -68,6 +70,13 @@ protected:
         if (!withDisplay) {
             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.erase(name);
         }
+        for (const auto& [name, value] : extraEnv) {
+            if (value.empty()) {
+                env.erase(name);
+            } else {
+                env[name] = value;
+            }
+        }
         std::vector<std::string> envStrings;
         for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
         std::vector<char*> envp;
@@ -80,21 +89,53 @@ protected:
         for (std::string& arg : argStrings) argv.push_back(arg.data());
         argv.push_back(nullptr);
 
-        fs::remove(SocketPath());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, WorkDir().c_str());
+        posix_spawn_file_actions_addopen(&actions, 2, ErrorsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         pid_t pid = -1;
         const int started =
             posix_spawn(&pid, VANTREL_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (started != 0) return -2;
+        return started == 0 ? pid : -1;
+    }
+
+    // Runs vantrel in WorkDir with args; returns its exit code (-1: it had to
+    // be killed or died of a signal).
+    int Run(const std::vector<std::string>& args, Ending ending, bool withDisplay = true,
+            const std::map<std::string, std::string>& extraEnv = {}) const {
+        fs::remove(SocketPath());
+        const pid_t pid = Start(args, withDisplay, extraEnv);
+        if (pid < 0) return -2;
         if (ending == Ending::WhenAsked && !AskToQuit(pid)) {
             ::kill(pid, SIGKILL);
             WaitFor(pid, std::chrono::hours(1));
             return -1;
         }
         return WaitFor(pid, HangLimit);
+    }
+
+    fs::path ErrorsPath() const { return root_ / "stderr.txt"; }
+    std::string Errors() const {
+        std::ifstream in(ErrorsPath());
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    // Waits until the program's standard error holds text (false: it ended
+    // first or never did).
+    bool WaitForError(pid_t pid, const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + HangLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Errors().find(text) != std::string::npos) return true;
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) return Errors().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool AskToQuitForTest(pid_t pid) const { return AskToQuit(pid); }
+    static void Stop(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        WaitFor(pid, HangLimit);
     }
 
     fs::path root_;
@@ -197,6 +238,66 @@ TEST_F(ProgramTest, APlainPasswordLeftByAnEarlierVersionIsProtectedOnTheFirstRun
 TEST_F(ProgramTest, WithoutAWindowSystemTheProgramEndsWithCodeOne) {
     EXPECT_EQ(Run({}, Ending::ByItself, false), 1);
     EXPECT_FALSE(fs::exists(WorkDir() / "VANTREL.INI"));
+}
+
+int ListeningSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(ProgramTest, TheAutomationInterfaceStartsOnlyWhereNothingOrAStaleSocketIs) {
+    const std::string refused = "the automation interface is not started";
+    // A regular file stays as it is; the program runs without the interface.
+    std::ofstream(SocketPath()) << "keep me";
+    pid_t pid = Start({});
+    ASSERT_GT(pid, 0);
+    const auto refusedOrReplaced = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline && Errors().find(refused) == std::string::npos &&
+               !fs::is_socket(fs::symlink_status(SocketPath()))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    refusedOrReplaced();
+    Stop(pid);
+    EXPECT_NE(Errors().find(refused), std::string::npos) << Errors();
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(SocketPath())));
+    std::ifstream in(SocketPath());
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "keep me");
+
+    // A socket another program serves stays its own.
+    fs::remove(SocketPath());
+    const int server = ListeningSocket(SocketPath());
+    ASSERT_GE(server, 0);
+    pid = Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitForError(pid, refused)) << Errors();
+    Stop(pid);
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
+    EXPECT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int accepted = ::accept(server, nullptr, nullptr);
+    EXPECT_GE(accepted, 0);
+    ::close(accepted);
+    ::close(client);
+
+    // Once nobody serves it, it is stale and is replaced.
+    ::close(server);
+    ASSERT_TRUE(fs::is_socket(fs::symlink_status(SocketPath())));
+    pid = Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(AskToQuitForTest(pid));
+    Stop(pid);
 }
 
 }  // namespace
