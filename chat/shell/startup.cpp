@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/startup.h"
 
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "chat/shell/command_line.h"
-#include "chat/shell/program_copies.h"
-#include "chat/shell/settings.h"
-
-#include <cstdio>
-
 #include "chat/resources/resources.h"
+#include "chat/shell/command_line.h"
 #include "chat/shell/main_window.h"
 #include "chat/shell/password_store.h"
+#include "chat/shell/program_copies.h"
+#include "chat/shell/settings.h"
 #include "platform/window/window.h"
 #include "shared/message_boxes.h"
 
@@ -25,17 +26,49 @@ bool NonEmpty(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
-// Qt ends the process when it finds no display, so look first: without a
-// platform named, an X display or a Wayland display there is none.
-bool WindowSystemAvailable() {
-    return NonEmpty("QT_QPA_PLATFORM") || NonEmpty("DISPLAY") || NonEmpty("WAYLAND_DISPLAY");
+constexpr const char* NoWindowSystem =
+    "vantrel: no window system to open the window on. Run it in a desktop session (DISPLAY or "
+    "WAYLAND_DISPLAY), or set QT_QPA_PLATFORM to a platform that needs no display (offscreen).";
+
+bool NamesPlatform(int argc, char** argv) {
+    for (int n = 1; n < argc; ++n) {
+        if (std::strcmp(argv[n], "-platform") == 0 || std::strcmp(argv[n], "--platform") == 0) return true;
+    }
+    return false;
+}
+
+// Without a platform named, an X display or a Wayland display there is none.
+bool WindowSystemAvailable(int argc, char** argv) {
+    return NonEmpty("QT_QPA_PLATFORM") || NonEmpty("DISPLAY") || NonEmpty("WAYLAND_DISPLAY") ||
+           NamesPlatform(argc, argv);
+}
+
+// Qt ends the process with abort() when the platform it was asked for (by
+// "-platform" or QT_QPA_PLATFORM) cannot be opened, for example "-platform
+// xcb" without an X display. While the window system starts, such an end is
+// ours: the message above and exit code 1.
+QtMessageHandler qtHandler = nullptr;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (qtHandler != nullptr) qtHandler(type, context, text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n(%s)\n", NoWindowSystem, text.toLocal8Bit().constData());
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // Creates the application for the main thread; Qt takes its own options out
 // of argc and argv.
 bool InitializeWindowSystem(int& argc, char** argv) {
-    if (!WindowSystemAvailable()) return false;
+    if (!WindowSystemAvailable(argc, argv)) {
+        std::fprintf(stderr, "%s\n", NoWindowSystem);
+        return false;
+    }
+    qtHandler = qInstallMessageHandler(StartupMessageHandler);
     win::Initialize(argc, argv);
+    qInstallMessageHandler(qtHandler);
     return true;
 }
 
@@ -48,9 +81,8 @@ int RunProgram(int argc, char** argv) {
     if (commandLine.exitIfRunning) ExitIfRunning();
     ApplyCommandLine(commandLine);
 
-    SetPasswordNoticeHandler([](const std::string& message) {
-        WarningBox(win::Desktop, "Attention!", message);
-    });
+    SetPasswordNoticeHandler(
+        [](const std::string& message) { WarningBox(win::Desktop, "Attention!", message); });
     RegisterChatResources();
     // The main window's initialisation loads the settings and carries out the
     // start-up options; its destruction saves them.

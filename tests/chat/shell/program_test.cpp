@@ -240,6 +240,36 @@ TEST_F(ProgramTest, WithoutAWindowSystemTheProgramEndsWithCodeOne) {
     EXPECT_FALSE(fs::exists(WorkDir() / "VANTREL.INI"));
 }
 
+// An X display nobody serves.
+std::string DisplayWithoutServer() {
+    for (int n = 90;; ++n) {
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+    }
+}
+
+TEST_F(ProgramTest, APlatformThatCannotBeOpenedEndsWithTheProgramsOwnMessage) {
+    const std::string display = DisplayWithoutServer();
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {{"-platform", "xcb"}, {{"DISPLAY", display}}},
+        {{"-platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}}},
+        {{}, {{"QT_QPA_PLATFORM", "xcb"}}},
+        {{}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string label =
+            (c.args.empty() ? std::string("no arguments") : c.args[0] + " " + c.args[1]) + ", " +
+            std::to_string(c.env.size()) + " variables";
+        EXPECT_EQ(Run(c.args, Ending::ByItself, false, c.env), 1) << label;
+        EXPECT_NE(Errors().find("vantrel: no window system"), std::string::npos) << label << ": " << Errors();
+        EXPECT_FALSE(fs::exists(WorkDir() / "VANTREL.INI")) << label;
+    }
+}
+
 int ListeningSocket(const fs::path& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
