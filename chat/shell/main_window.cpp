@@ -80,8 +80,8 @@ void Initialize(win::Hwnd dialog) {
     BuildTitle();
     Settings.HailListenLevel = 2;
 
-    win::SetWindowPos(frame, {Settings.MainWindowX, Settings.MainWindowY, Settings.MainWindowWidth,
-                              Settings.MainWindowHeight});
+    win::SetWindowPos(frame, win::FitOnScreen({Settings.MainWindowX, Settings.MainWindowY,
+                                               Settings.MainWindowWidth, Settings.MainWindowHeight}));
     // The phrase window arrives with the phrases; nothing opens at start yet.
     PhraseStartsMinimized = Settings.StartPhrasesAtStartup != 0 ? Settings.StartMinimized.load() : 0;
 

@@ -8,6 +8,9 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "platform/window/internal.h"
 #include "platform/window/widgets.h"
@@ -15,6 +18,26 @@
 namespace win {
 namespace detail {
 namespace {
+
+// Coordinates are computed in 64 bits and brought back into int's range, so
+// that no stored or passed value can overflow.
+int Saturated(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// Qt adds sizes to positions in int: positions handed to it stay within this
+// distance of the origin (far beyond any screen) and sizes within Qt's own
+// widget size limit.
+constexpr std::int64_t QtCoordinateLimit = QWIDGETSIZE_MAX;
+
+int QtCoordinate(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, -QtCoordinateLimit, QtCoordinateLimit));
+}
+
+// The Qt y of a rectangle at bottom-left y with height cy, in an area height high.
+int FlippedY(int height, int y, int cy) {
+    return QtCoordinate(std::int64_t{height} - (std::int64_t{y} + std::int64_t{cy}));
+}
 
 QRect ScreenRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -78,8 +101,9 @@ int MenuBarHeight() {
 Rect ProposedWindowPosition() {
     return OnGui<Rect>([] {
         const QRect s = ScreenRect();
-        const int cx = s.width() * 6 / 10, cy = s.height() * 6 / 10;
-        return Rect{s.width() / 10, s.height() - s.height() / 10 - cy, cx, cy};
+        const int cx = Saturated(std::int64_t{s.width()} * 6 / 10);
+        const int cy = Saturated(std::int64_t{s.height()} * 6 / 10);
+        return Rect{s.width() / 10, Saturated(std::int64_t{s.height()} - s.height() / 10 - cy), cx, cy};
     });
 }
 
@@ -89,12 +113,12 @@ Rect WindowPos(Hwnd w) {
         if (!rec) return {};
         const QRect g = rec->widget->geometry();
         if (IsTopLevel(rec))
-            return {g.x(), ScreenRect().height() - (g.y() + g.height()), g.width(), g.height()};
+            return {g.x(), FlippedY(ScreenRect().height(), g.y(), g.height()), g.width(), g.height()};
         const WindowPtr parent = Find(rec->parent);
         if (parent) SyncChildren(parent);
         const QWidget* p = rec->widget->parentWidget();
         const int parentHeight = p ? p->height() : 0;
-        return {g.x(), parentHeight - (g.y() + g.height()), g.width(), g.height()};
+        return {g.x(), FlippedY(parentHeight, g.y(), g.height()), g.width(), g.height()};
     });
 }
 
@@ -102,16 +126,18 @@ void SetWindowPos(Hwnd w, const Rect& r) {
     OnGuiVoid([w, r] {
         const WindowPtr rec = Live(w);
         if (!rec) return;
-        const int cx = std::max(0, r.cx), cy = std::max(0, r.cy);
+        const int cx = static_cast<int>(std::clamp<std::int64_t>(r.cx, 0, QtCoordinateLimit));
+        const int cy = static_cast<int>(std::clamp<std::int64_t>(r.cy, 0, QtCoordinateLimit));
+        const int x = QtCoordinate(r.x);
         QWidget* widget = rec->widget;
         if (rec->kind == WindowKind::Frame) {
             if (!(rec->frameFlags & FrameSizeBorder)) widget->setFixedSize(cx, cy);
-            widget->setGeometry(r.x, ScreenRect().height() - (r.y + cy), cx, cy);
+            widget->setGeometry(x, FlippedY(ScreenRect().height(), r.y, cy), cx, cy);
             LayoutFrame(rec);
             return;
         }
         if (IsTopLevel(rec)) {
-            widget->setGeometry(r.x, ScreenRect().height() - (r.y + cy), cx, cy);
+            widget->setGeometry(x, FlippedY(ScreenRect().height(), r.y, cy), cx, cy);
             SyncChildren(rec);
             if (!widget->isVisible()) NoteGeometry(rec, true);  // a visible one hears it from Qt
             return;
@@ -120,7 +146,18 @@ void SetWindowPos(Hwnd w, const Rect& r) {
         if (const WindowPtr parent = Find(rec->parent)) SyncChildren(parent);
         const QWidget* p = widget->parentWidget();
         const int parentHeight = p ? p->height() : 0;
-        widget->setGeometry(r.x, parentHeight - (r.y + cy), cx, cy);
+        widget->setGeometry(x, FlippedY(parentHeight, r.y, cy), cx, cy);
+    });
+}
+
+Rect FitOnScreen(const Rect& r) {
+    return OnGui<Rect>([r] {
+        const QRect s = ScreenRect();
+        const std::int64_t screenCx = s.width(), screenCy = s.height();
+        const std::int64_t cx = std::clamp<std::int64_t>(r.cx, 0, screenCx);
+        const std::int64_t cy = std::clamp<std::int64_t>(r.cy, 0, screenCy);
+        return Rect{Saturated(std::clamp<std::int64_t>(r.x, 0, screenCx - cx)),
+                    Saturated(std::clamp<std::int64_t>(r.y, 0, screenCy - cy)), Saturated(cx), Saturated(cy)};
     });
 }
 

@@ -259,6 +259,9 @@ int ScreenHeight();
 int MenuBarHeight();
 // The position the desktop proposes for a new program window.
 Rect ProposedWindowPosition();
+// r moved and cut so that it lies on the screen whole: a stored position that
+// came from another screen, or a damaged one, still gives a usable window.
+Rect FitOnScreen(const Rect& r);
 // For a frame: the frame's outer rectangle; for a control: relative to its dialog.
 Rect WindowPos(Hwnd w);
 void SetWindowPos(Hwnd w, const Rect& r);

@@ -240,6 +240,44 @@ TEST_F(ProgramTest, WithoutAWindowSystemTheProgramEndsWithCodeOne) {
     EXPECT_FALSE(fs::exists(WorkDir() / "VANTREL.INI"));
 }
 
+std::int32_t WordAt(const std::string& block, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t b = 0; b < 4; ++b)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(block[offset + b])) << (8 * b);
+    return static_cast<std::int32_t>(value);
+}
+
+TEST_F(ProgramTest, AHugeStoredWindowIsFittedOnTheScreen) {
+    std::string block(240, '\0');
+    const auto put = [&block](std::size_t offset, std::int32_t word) {
+        for (std::size_t b = 0; b < 4; ++b)
+            block[offset + b] = static_cast<char>(static_cast<std::uint32_t>(word) >> (8 * b));
+    };
+    put(0, 2000000000);  // x
+    put(4, 2147483000);  // y
+    put(8, 20000);       // width
+    put(12, 20000);      // height
+    {
+        const auto profile = profile::ProfileFile::Open((WorkDir() / "VANTREL.INI").string());
+        ASSERT_TRUE(profile);
+        profile->WriteData("Quillet", "WINPOS", block);
+    }
+    EXPECT_EQ(Run({}, Ending::WhenAsked), 0);
+    const auto stored =
+        profile::ProfileFile::Open((WorkDir() / "VANTREL.INI").string())->QueryData("Quillet", "WINPOS");
+    ASSERT_TRUE(stored && stored->size() == 240);
+    const std::int32_t x = WordAt(*stored, 0), y = WordAt(*stored, 4), cx = WordAt(*stored, 8),
+                       cy = WordAt(*stored, 12);
+    // The offscreen screen is a few thousand pixels at most; its window
+    // frames may shift a window by their margins.
+    EXPECT_GE(x, -16) << x << " " << y << " " << cx << " " << cy;
+    EXPECT_GE(y, -16) << x << " " << y << " " << cx << " " << cy;
+    EXPECT_GT(cx, 0);
+    EXPECT_GT(cy, 0);
+    EXPECT_LE(x + cx, 10000);
+    EXPECT_LE(y + cy, 10000);
+}
+
 // An X display nobody serves.
 std::string DisplayWithoutServer() {
     for (int n = 90;; ++n) {

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <climits>
 
 #include "platform/process/process.h"
 #include "platform/window/internal.h"
@@ -203,6 +204,42 @@ TEST_F(FrameTest, ResizingKeepsControlsAnchoredAtTheBottomAndReportsTheSize) {
     EXPECT_EQ(win::PackedCx(sizes.back().p2), after.cx);
     EXPECT_EQ(win::PackedCy(sizes.back().p2), after.cy);
     EXPECT_GE(rec.Count(win::Msg::PositionChanged), 1);
+}
+
+TEST_F(FrameTest, StoredGeometryIsFittedOnTheScreenAndHugeValuesDoNotOverflow) {
+    const int w = win::ScreenWidth(), h = win::ScreenHeight();
+    ASSERT_GT(w, 200);
+    ASSERT_GT(h, 200);
+    struct Case {
+        win::Rect stored;
+        win::Rect fitted;
+    };
+    const Case cases[] = {
+        {{50, 50, 100, 80}, {50, 50, 100, 80}},
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {0, 0, w, h}},
+        {{20000, 20000, 20000, 20000}, {0, 0, w, h}},
+        {{INT_MIN, INT_MIN, 100, 80}, {0, 0, 100, 80}},
+        {{w - 10, h - 10, 100, 80}, {w - 100, h - 80, 100, 80}},
+        {{10, 10, -5, INT_MIN}, {10, 10, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win::FitOnScreen(c.stored), c.fitted)
+            << c.stored.x << " " << c.stored.y << " " << c.stored.cx << " " << c.stored.cy;
+    }
+
+    // Positions far outside int's comfortable range are placed without overflow.
+    Recorder rec;
+    const win::Hwnd f = win::CreateFrame(win::Desktop, FrameDialogId, rec.Proc(), "Far",
+                                         win::FrameTitleBar | win::FrameSizeBorder, nullptr);
+    win::SetWindowPos(f, {INT_MAX, INT_MAX, 300, 200});
+    EXPECT_LT(WidgetOf(f)->geometry().y(), -h);  // far above the screen, not wrapped below it
+    EXPECT_GT(WidgetOf(f)->geometry().x(), w);
+    win::SetWindowPos(f, {INT_MIN, INT_MIN + 1, 300, 200});
+    EXPECT_GT(WidgetOf(f)->geometry().y(), h);
+    EXPECT_LT(WidgetOf(f)->geometry().x(), 0);
+    win::SetWindowPos(f, {30, 40, 300, 200});
+    EXPECT_EQ(win::WindowPos(f), (win::Rect{30, 40, 300, 200}));
+    win::DestroyWindow(f);
 }
 
 TEST_F(FrameTest, TitleHistoryKeepsEveryTitleShown) {
