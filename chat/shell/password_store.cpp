@@ -132,7 +132,9 @@ std::string MessageFor(PasswordProblem problem) {
     switch (problem) {
         case PasswordProblem::CannotDecrypt:
             return "The saved passwords could not be read: the key file " + PasswordKeyFile() +
-                   " is missing or does not match them. Please enter the passwords again in the settings.";
+                   " is missing or does not match them. They stay in the profile until new ones are "
+                   "entered: putting the right key file back brings them back. Otherwise please enter the "
+                   "passwords again in the settings.";
         case PasswordProblem::CannotProtect:
             return "The passwords could not be saved: the key file " + PasswordKeyFile() +
                    " that protects them could not be created or read.";

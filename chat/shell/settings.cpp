@@ -97,6 +97,8 @@ struct Store {
     // The record holds what the profile held (or the profile was new): a
     // save may write over it without keeping a copy first.
     bool loaded = false;
+    // A copy of the profile that did not load has been kept already.
+    bool copyKept = false;
 };
 
 Store& TheStore() {
@@ -202,6 +204,7 @@ void LoadSettings() {
         Store& store = TheStore();
         std::lock_guard lock(store.mutex);
         store.loaded = false;
+        store.copyKept = false;
         const profile::ProfileFile* file = OpenedProfile(store);
         if (file == nullptr) {
             ApplyDefaults(1);
@@ -240,11 +243,14 @@ void SaveSettings() {
         // Kept in memory when the profile cannot be opened; the next save tries again.
         if (profile::ProfileFile* file = OpenedProfile(store)) {
             std::optional<std::string> copy = std::string();
-            if (!store.loaded) copy = file->KeepCopy();
+            if (!store.loaded && !store.copyKept) {
+                copy = file->KeepCopy();
+                store.copyKept = copy.has_value();
+            }
             if (copy) {
                 keptCopy = *copy;
                 saved = SaveTo(*file, cannotProtect);
-                store.loaded = saved;
+                if (saved) store.loaded = true;
             }
         }
     }
@@ -255,7 +261,7 @@ void SaveSettings() {
             "The settings in " + name +
                 " could not be read, so the program started with its defaults. The old file was "
                 "kept as " +
-                keptCopy + " before the settings were saved over it.");
+                keptCopy + ", and the settings are saved over it from now on.");
     }
     if (!saved) {
         ReportSettingsProblem(
