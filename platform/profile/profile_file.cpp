@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace profile {
@@ -28,7 +31,6 @@ constexpr int MaxAttempts = 1000;
 // How long a change waits for another process to release the profile's lock
 // before it gives up (the caller keeps its values and may try again later).
 constexpr std::chrono::milliseconds MaxLockWait{2000};
-constexpr std::chrono::milliseconds LockRetryPause{5};
 constexpr const char* SaveSuffix = ".save-";
 
 QString QtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
@@ -96,15 +98,49 @@ std::mutex& ChangeMutex() {
     return mutex;
 }
 
+// A wait for a lock in a thread of its own, which the caller may give up.
+struct LockWaiter {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool locked = false;
+    bool abandoned = false;
+};
+
 // Takes the lock on fd, waiting at most `wait` for another holder to let go.
+// The wait itself is the kernel's (it wakes the waiters when the lock is
+// released, so a copy that saves often cannot starve another), done on a
+// duplicate of fd by a thread of its own: when the caller gives up, that
+// thread lets go of a lock that comes later at once.
 bool LockWithin(int fd, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(LockRetryPause);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if ((errno != EWOULDBLOCK && errno != EINTR) || wait <= std::chrono::milliseconds(0)) return false;
+    const int waitFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (waitFd < 0) return false;
+    auto waiter = std::make_shared<LockWaiter>();
+    try {
+        std::thread([waiter, waitFd] {
+            int result = -1;
+            while ((result = ::flock(waitFd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            {
+                std::lock_guard lock(waiter->mutex);
+                waiter->locked = result == 0 && !waiter->abandoned;
+                waiter->abandoned = !waiter->locked;
+            }
+            waiter->changed.notify_all();
+            // The lock belongs to the file description that fd shares; it is
+            // released when the last descriptor of it is closed.
+            ::close(waitFd);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(waitFd);
+        return false;
     }
+    std::unique_lock lock(waiter->mutex);
+    waiter->changed.wait_for(lock, wait, [&] { return waiter->locked || waiter->abandoned; });
+    if (waiter->locked) return true;
+    waiter->abandoned = true;
+    return false;
 }
 
 // An exclusive lock (flock) on the profile file that the path names now,
