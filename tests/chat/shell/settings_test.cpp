@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -418,6 +420,44 @@ TEST_F(SettingsStoreTest, ASaveThatCannotBeDoneIsToldOncePerRun) {
     SaveSettings();
     SaveSettings();
     EXPECT_EQ(notices_.size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, ASaveOnAFullDiskKeepsTheStoredSettingsAndIsTold) {
+    // In a child process with a mount namespace of its own and a 64 KiB tmpfs.
+    const fs::path small = folder_.Root() / "small";
+    fs::create_directory(small);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+            ::_exit(77);
+        }
+        int told = 0;
+        SetPasswordNoticeHandler([&told](const std::string&) { ++told; });
+        CloseSettingsProfile();
+        ProfileFileName.Set((small / "VANTREL.INI").string());
+        LoadSettings();
+        Settings.Nickname.Set("Ann");
+        SaveSettings();
+        const std::string before = SettingsFolder::FileText(small / "VANTREL.INI");
+        {
+            std::ofstream out(small / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (out.write(block.data(), block.size()) && out.flush()) {
+            }
+        }
+        Settings.Nickname.Set("Bob");
+        SaveSettings();  // the account dialog's save, then the one at quit
+        SaveSettings();
+        if (told != 1) ::_exit(10);
+        if (SettingsFolder::FileText(small / "VANTREL.INI") != before) ::_exit(11);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SettingsStoreTest, AProfileLockedByAnotherProcessKeepsTheSettingsInMemoryUntilTheNextSave) {
