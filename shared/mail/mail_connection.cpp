@@ -48,6 +48,10 @@ struct MailConnection::Tls {
     }
 };
 
+bool StartsWithTls(TlsPolicy policy, int port) {
+    return policy == TlsPolicy::Implicit || IsImplicitTlsPort(port);
+}
+
 MailConnection::MailConnection() = default;
 
 MailConnection::~MailConnection() { Close(); }

@@ -20,13 +20,17 @@
 
 namespace mail {
 
-// Whether STLS / STARTTLS is used on a connection that starts in plain text.
-// Ports 995 and 465 speak TLS from the first byte whatever the policy says.
+// How a connection uses TLS. Ports 995 and 465 speak TLS from the first byte
+// whatever the policy says.
 enum class TlsPolicy {
     Never,      // stay in plain text
-    IfOffered,  // upgrade when the server offers it, stay plain otherwise
+    IfOffered,  // upgrade with STLS / STARTTLS when the server offers it
     Required,   // upgrade, or end with TlsNotOffered
+    Implicit,   // TLS from the first byte on any port
 };
+
+// TLS before the first reply: the policy says so, or the port is 995 or 465.
+bool StartsWithTls(TlsPolicy policy, int port);
 
 inline constexpr int DefaultTimeoutMs = 60000;
 inline constexpr std::size_t DefaultMaxLine = 8192;

@@ -81,7 +81,7 @@ MailStatus Pop3Session::Connect(std::string_view serverSetting) {
     greeting_.clear();
     capabilities_.clear();
     if (MailStatus connected = connection_.Connect(*server); !connected) return connected;
-    if (IsImplicitTlsPort(server->port)) {
+    if (StartsWithTls(options_.tls, server->port)) {
         if (MailStatus tls = connection_.StartTls(); !tls) return tls;
     }
     if (MailStatus read = ReadStatusLine(greeting_); !read) return read;

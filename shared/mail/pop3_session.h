@@ -38,7 +38,7 @@ class Pop3Session {
 public:
     explicit Pop3Session(Pop3Options options = {});
 
-    // Connects to "host" or "host:port" (110 by default; TLS at once on 995),
+    // Connects to "host" or "host:port" (110 by default; TLS at once on 995 or with TlsPolicy::Implicit),
     // reads the greeting and, by the policy, asks CAPA and upgrades with STLS.
     MailStatus Connect(std::string_view serverSetting);
     MailStatus Login(const std::string& user, const std::string& password);

@@ -92,7 +92,7 @@ MailStatus SmtpSession::ConnectOnly(std::string_view serverSetting) {
     capabilities_.clear();
     lastReply_ = {};
     if (MailStatus connected = connection_.Connect(*server); !connected) return connected;
-    if (IsImplicitTlsPort(server->port)) return connection_.StartTls();
+    if (StartsWithTls(options_.tls, server->port)) return connection_.StartTls();
     return MailStatus::Ok();
 }
 

@@ -46,7 +46,8 @@ class SmtpSession {
 public:
     explicit SmtpSession(SmtpOptions options = {});
 
-    // Connects to "host" or "host:port" (25 by default; TLS at once on 465)
+    // Connects to "host" or "host:port" (25 by default; TLS at once on 465 or
+    // with TlsPolicy::Implicit)
     // and reads the greeting into `greeting`. Refused unless it is 220.
     MailStatus Connect(std::string_view serverSetting, SmtpReply& greeting);
     // Connects without reading the greeting: for callers that read it
