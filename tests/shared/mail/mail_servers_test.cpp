@@ -171,12 +171,23 @@ TEST_F(MailServers, ACertificateForAnotherNameOrFromAnUnknownCaIsRefused) {
         EXPECT_NE(status.text.find("could not be verified"), std::string::npos) << status.text;
         EXPECT_FALSE(pop.Connection().IsOpen());  // never a quiet fall-back to plain text
     }
+    {
+        // A certificate from the trusted CA, but for another server.
+        SmtpSession smtp({.tls = TlsPolicy::IfOffered});
+        const MailStatus status = SendMail(smtp, {.server = Env("SMTP_OTHER_NAME"),
+                                                  .from = "ann@a.test",
+                                                  .recipients = {"bob@b.test"},
+                                                  .text = "x"});
+        EXPECT_EQ(status.error, MailError::CertificateRejected) << status.text;
+        EXPECT_NE(status.text.find("hostname mismatch"), std::string::npos) << status.text;
+    }
     TrustCa(Env("MAIL_TEST_WRONG_CA"));
     SmtpSession smtp({.tls = TlsPolicy::IfOffered});
     SmtpReply greeting;
     ASSERT_TRUE(smtp.Connect(Env("SMTP_STARTTLS"), greeting));
     const MailStatus status = smtp.Greet();
     EXPECT_EQ(status.error, MailError::CertificateRejected) << status.text;
+    EXPECT_FALSE(smtp.Connection().IsOpen());
 }
 
 TEST_F(MailServers, SmtpPlainServerTakesTheMessageAsSent) {
