@@ -57,6 +57,7 @@ MailConnection::MailConnection() = default;
 MailConnection::~MailConnection() { Close(); }
 
 MailStatus MailConnection::FromIo(net::IoStatus status, const char* doing) {
+    const int error = errno;  // before anything else can change it
     const std::string where = ServerName(server_);
     switch (status) {
         case net::IoStatus::Ok:
@@ -73,7 +74,7 @@ MailStatus MailConnection::FromIo(net::IoStatus status, const char* doing) {
             break;
     }
     return MailStatus::Fail(MailError::NetworkFailed, std::string("The connection to ") + where +
-                                                          " failed (" + doing + "): " + std::strerror(errno));
+                                                          " failed (" + doing + "): " + std::strerror(error));
 }
 
 MailStatus MailConnection::Connect(const ServerAddress& server) {
@@ -145,6 +146,9 @@ MailStatus MailConnection::TlsError(int sslResult, const char* doing) {
 MailStatus MailConnection::StartTls() {
     if (!socket_.IsOpen()) return FromIo(net::IoStatus::Closed, "starting TLS");
     if (tls_) return MailStatus::Ok();
+    // Whatever arrived in plain text behind the server's go-ahead was not
+    // protected: it must not be read later as if it had come over TLS.
+    pending_.clear();
     ERR_clear_error();
     auto tls = std::make_unique<Tls>();
     tls->context = SSL_CTX_new(TLS_client_method());
