@@ -164,6 +164,19 @@ TEST(SmtpSession, AuthPlainAndLoginWhenThePlainWayIsAllowed) {
     }
 }
 
+TEST(SmtpSession, APasswordWithoutAnAuthOfferIsNotSent) {
+    ScriptedMailPeer peer({Greeting, {"EHLO localhost\r\n", "250-mail.test\r\n250 AUTH CRAM-MD5\r\n"}});
+    SmtpSession smtp({.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
+    const MailStatus status = SendMail(smtp, {.server = peer.Server(),
+                                              .user = "ann",
+                                              .password = "s3cret",
+                                              .from = "ann@a.test",
+                                              .recipients = {"bob@b.test"},
+                                              .text = "x"});
+    EXPECT_EQ(status.error, MailError::AuthNotOffered);
+    EXPECT_EQ(peer.Received(), "EHLO localhost\r\n");
+}
+
 TEST(SmtpSession, EhloRefusedFallsBackToHelo) {
     ScriptedMailPeer peer(
         {Greeting, {"EHLO localhost\r\n", "502 not here\r\n"}, {"HELO localhost\r\n", "250 mail.test\r\n"}});
