@@ -35,11 +35,11 @@ void FileReceiveWorker::Run(std::stop_token stop) {
 }
 
 TransferResult FileReceiveWorker::SetupFailed(std::string_view title, std::chrono::milliseconds pause,
-                                              TransferResult result) {
+                                              TransferResult result, std::stop_token stop) {
     flags_.transferBusy.store(0);
     fx::TransferMenusIdle(effects_);
     fx::SetTitle(effects_, std::string(title));
-    fx::Sleep(effects_, pause);
+    PauseUnlessStopped(effects_, pause, stop);
     fx::RestoreTitle(effects_);
     return result;
 }
@@ -49,17 +49,17 @@ TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
 
     if (!listen_.Open() || !listen_.SetReuseAddress()) {
         animation.Stop();
-        return SetupFailed(texts::NoSocket, pauses::SocketFailure, TransferResult::NoSocket);
+        return SetupFailed(texts::NoSocket, pauses::SocketFailure, TransferResult::NoSocket, stop);
     }
     // A stop requested before the socket was open had nothing to cancel.
     if (stop.stop_requested()) listen_.Cancel();
     if (!listen_.Bind(job_.localAddress, job_.filePort)) {
         animation.Stop();
-        return SetupFailed(texts::NoBind, pauses::SocketFailure, TransferResult::NoSocket);
+        return SetupFailed(texts::NoBind, pauses::SocketFailure, TransferResult::NoSocket, stop);
     }
     if (!listen_.Listen(1)) {
         animation.Stop();
-        return SetupFailed(texts::NoListen, pauses::SocketFailure, TransferResult::NoSocket);
+        return SetupFailed(texts::NoListen, pauses::SocketFailure, TransferResult::NoSocket, stop);
     }
     if (job_.onListening) job_.onListening(listen_.LocalPort());
 
@@ -69,7 +69,8 @@ TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
     listen_.Close();
     if (accepted != net::IoStatus::Ok) {
         return SetupFailed(texts::NoAccept, pauses::AcceptFailure,
-                           stop.stop_requested() ? TransferResult::Cancelled : TransferResult::NotConnected);
+                           stop.stop_requested() ? TransferResult::Cancelled : TransferResult::NotConnected,
+                           stop);
     }
     // The accepted socket is new: a stop requested before it existed is
     // carried over to it.

@@ -56,8 +56,8 @@ public:
 private:
     void Run(std::stop_token stop);
     TransferResult Transfer(std::stop_token stop);
-    TransferResult SetupFailed(std::string_view title, std::chrono::milliseconds pause,
-                               TransferResult result);
+    TransferResult SetupFailed(std::string_view title, std::chrono::milliseconds pause, TransferResult result,
+                               std::stop_token stop);
 
     ReceiveJob job_;
     TransferFlags flags_;
