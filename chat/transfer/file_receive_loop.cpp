@@ -121,12 +121,19 @@ TransferResult FileReceiveLoop(net::CancellableSocket& socket, const std::string
             if (status != net::IoStatus::Ok) return TransferResult::Broken;
             have += received;
         }
-        if (!file.Write(chunk, length)) return TransferResult::FileFailed;
+        // Every chunk but the last is acknowledged before it is written, so
+        // that the next one travels while this one is written; a write that
+        // fails then ends the transfer before the next acknowledgement. The
+        // last is acknowledged only once it is written: the sending side
+        // takes that acknowledgement for the file's arrival.
+        const bool last = index == count;
+        if (last && !file.Write(chunk, length)) return TransferResult::FileFailed;
         const net::IoStatus acknowledged = socket.SendAll(Acknowledgement);
         if (acknowledged == net::IoStatus::Cancelled) return TransferResult::Cancelled;
         // When the last acknowledgement cannot be sent, the file is still
-        // complete; before that, the next read reports the broken connection.
-        if (acknowledged != net::IoStatus::Ok && index < count) return TransferResult::Broken;
+        // complete; before that, the connection is broken.
+        if (acknowledged != net::IoStatus::Ok && !last) return TransferResult::Broken;
+        if (!last && !file.Write(chunk, length)) return TransferResult::FileFailed;
 
         const int percent = ProgressPercent(index, count);
         if (percent != shownPercent) {

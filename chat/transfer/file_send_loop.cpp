@@ -90,10 +90,11 @@ TransferResult FileSendLoop(net::CancellableSocket& socket, const std::string& p
     }
     char chunk[ChunkSize];
     int shownPercent = -1;
+    // The next chunk is read from the file while the acknowledgement of the
+    // one before travels, so the file costs no time between the two.
+    if (!file.ReadExactly(chunk, ChunkLength(1, size))) return TransferResult::FileFailed;
     for (std::uint64_t index = 1; index <= count; ++index) {
-        const std::size_t length = ChunkLength(index, size);
-        if (!file.ReadExactly(chunk, length)) return TransferResult::FileFailed;
-        const net::IoStatus sent = socket.SendAll(std::string_view(chunk, length));
+        const net::IoStatus sent = socket.SendAll(std::string_view(chunk, ChunkLength(index, size)));
         if (sent != net::IoStatus::Ok) return FromStatus(sent);
 
         const int percent = ProgressPercent(index, count);
@@ -102,6 +103,8 @@ TransferResult FileSendLoop(net::CancellableSocket& socket, const std::string& p
             fx::SetTitle(effects, ProgressTitle(Side::Sending, percent));
         }
         if (transferCancelled.load() != 0) return TransferResult::Cancelled;
+        if (index < count && !file.ReadExactly(chunk, ChunkLength(index + 1, size)))
+            return TransferResult::FileFailed;
 
         const TransferResult acknowledged = AwaitAcknowledgement(socket);
         if (acknowledged != TransferResult::Done) return acknowledged;
