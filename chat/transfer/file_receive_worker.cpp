@@ -75,6 +75,7 @@ TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
     // The accepted socket is new: a stop requested before it existed is
     // carried over to it.
     if (stop.stop_requested()) data_.Cancel();
+    flags_.transferBusy.store(1);
     fx::SetTitle(effects_, std::string(texts::Negotiating));
 
     const TransferResult result =

@@ -273,6 +273,16 @@ TEST(TransferLoops, TheCancelFlagEndsTheTransferAfterAChunk) {
     EXPECT_TRUE(folder.Names().empty());
 }
 
+TEST(TransferLoops, ATargetThatCannotBeCreatedFails) {
+    TempFolder folder;
+    LoopbackPair pair;
+    std::atomic<int> cancelled{0};
+    EXPECT_EQ(
+        FileReceiveLoop(pair.receiving, folder.File("no-such-folder/t"), 5, cancelled, Recorder().Effects()),
+        TransferResult::FileFailed);
+    EXPECT_TRUE(folder.Names().empty());
+}
+
 // ---------------------------------------------------------------- files that are there already
 
 TEST(TransferLoops, AnExistingFileTheUserKeepsIsNotTouched) {

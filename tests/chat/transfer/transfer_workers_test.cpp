@@ -141,6 +141,28 @@ TEST(TransferWorkers, AnEmptyFileGoesAcross) {
     EXPECT_TRUE(sender.SawTitle("File was successfully sent!"));
 }
 
+TEST(TransferWorkers, KeepingAnExistingTargetIsNoSuccessForTheSender) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), "short");
+    WriteFile(folder.File("target"), "mine");
+    Flags receiverFlags, senderFlags;
+    Recorder receiver(Quick), sender(Quick);
+    receiver.AnswerReplace(false);
+    Completion received, sent;
+    PortSignal port;
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 5, port), receiverFlags.Refs(),
+                                receiver.Effects(), received.Callback());
+    FileSendWorker sending(SendFrom(folder.File("source"), 5, port.Get()), senderFlags.Refs(),
+                           sender.Effects(), sent.Callback());
+    EXPECT_EQ(received.Get(), TransferResult::KeptExisting);
+    // All bytes were handed to the network, but none was acknowledged.
+    EXPECT_EQ(sent.Get(), TransferResult::Broken);
+    EXPECT_TRUE(receiver.SawTitle("File transfer ABORTED!"));
+    EXPECT_TRUE(sender.SawTitle("File transfer was ABORTED!"));
+    EXPECT_EQ(ReadFile(folder.File("target")), "mine");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source", "target"}));
+}
+
 TEST(TransferWorkers, NobodyConnectingEndsAfterTheAnimationsTimeOut) {
     TempFolder folder;
     Flags flags;
