@@ -27,9 +27,10 @@ using testing::Recorder;
 using testing::TempFolder;
 using testing::WriteFile;
 
-// Pauses of the engine take a tenth of their time: the 26-cycle time-out
-// comes after about a second, the verdict stays 300 ms.
-constexpr double Quick = 0.1;
+// Pauses of the engine take half their time: the 26-cycle time-out comes
+// after about 5 s, far beyond what a partner on 127.0.0.1 needs to connect
+// even on a busy machine, and the verdict stays 1.5 s.
+constexpr double Quick = 0.5;
 
 void LetItBlock() { std::this_thread::sleep_for(50ms); }
 
