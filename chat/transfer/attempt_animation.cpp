@@ -13,7 +13,13 @@ AttemptAnimation::AttemptAnimation(const TransferEffects& effects, std::atomic<i
 
 void AttemptAnimation::GiveUp() {
     std::lock_guard lock(mutex_);
+    timedOut_ = true;
     if (!over_) waitingOn_.Cancel();
+}
+
+void AttemptAnimation::Opened() {
+    std::lock_guard lock(mutex_);
+    if (timedOut_ && !over_) waitingOn_.Cancel();
 }
 
 void AttemptAnimation::Stop() {

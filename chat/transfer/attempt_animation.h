@@ -22,6 +22,10 @@ public:
     AttemptAnimation(const AttemptAnimation&) = delete;
     AttemptAnimation& operator=(const AttemptAnimation&) = delete;
 
+    // Call once the socket the attempt waits on is open: a time-out that
+    // came before found nothing to cancel and is carried over to it.
+    void Opened();
+
     // Ends the attempt (a time-out after this no longer touches the socket),
     // clears `connecting` and waits until the animation has stopped writing
     // the title bar.
@@ -34,6 +38,7 @@ private:
     net::CancellableSocket& waitingOn_;
     std::mutex mutex_;
     bool over_ = false;
+    bool timedOut_ = false;
     std::jthread thread_;  // last: it uses the members above
 };
 

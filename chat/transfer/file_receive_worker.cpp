@@ -51,7 +51,9 @@ TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
         animation.Stop();
         return SetupFailed(texts::NoSocket, pauses::SocketFailure, TransferResult::NoSocket, stop);
     }
-    // A stop requested before the socket was open had nothing to cancel.
+    // A stop requested or a time-out before the socket was open had nothing
+    // to cancel.
+    animation.Opened();
     if (stop.stop_requested()) listen_.Cancel();
     if (!listen_.Bind(job_.localAddress, job_.filePort)) {
         animation.Stop();

@@ -40,7 +40,9 @@ TransferResult FileSendWorker::Transfer(std::stop_token stop) {
         fx::RestoreTitle(effects_);
         return TransferResult::NoSocket;
     }
-    // A stop requested before the socket was open had nothing to cancel.
+    // A stop requested or a time-out before the socket was open had nothing
+    // to cancel.
+    animation.Opened();
     if (stop.stop_requested()) data_.Cancel();
     const net::IoStatus connected = data_.Connect(job_.partnerAddress, job_.filePort);
     if (connected != net::IoStatus::Ok) {

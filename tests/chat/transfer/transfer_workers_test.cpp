@@ -218,6 +218,31 @@ TEST(TransferWorkers, ARefusedConnectionIsReported) {
     EXPECT_TRUE(flags.AllClear());
 }
 
+TEST(TransferWorkers, APartnerThatNeverTakesTheConnectionEndsTheSendingSideAfterTheTimeOut) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), "x");
+    // A listener whose queue is full: further connection attempts wait.
+    net::CancellableSocket listener, first, second;
+    const int port = testing::Listen(listener);
+    ASSERT_TRUE(first.Open());
+    ASSERT_EQ(first.Connect(net::LoopbackAddress, port), net::IoStatus::Ok);
+    ASSERT_TRUE(second.Open());
+    ASSERT_EQ(second.Connect(net::LoopbackAddress, port), net::IoStatus::Ok);
+    Flags flags;
+    Recorder sender;  // pauses return at once: the time-out comes at once
+    Completion sent;
+    FileSendWorker sending(SendFrom(folder.File("source"), 1, port), flags.Refs(), sender.Effects(),
+                           sent.Callback());
+    if (sent.future.wait_for(30s) != std::future_status::ready) {
+        sending.RequestStop();
+        FAIL() << "the time-out did not end the connect";
+    }
+    EXPECT_EQ(sent.Get(), TransferResult::NotConnected);
+    EXPECT_TRUE(sender.SawEvent("could not connect"));
+    EXPECT_GE(sender.TitlesStartingWith("Attempting").size(), 27u * 8);
+    EXPECT_TRUE(flags.AllClear());
+}
+
 TEST(TransferWorkers, AFileThatCannotBeOpenedIsToldInABox) {
     TempFolder folder;
     net::CancellableSocket listener, partner;
