@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The "Attempting file transfer" animation both sides run while the file
-// connection is being set up, with its time-out.
+// connection is being set up, with its time-out. ReceiveTransferAnimation
+// and SendTransferAnimation are this one pattern, run by AttemptAnimation on
+// a thread of its own; they differ only in the socket the time-out cancels
+// (the listening socket on the accepting side, the connecting one on the
+// offering side).
 
 #include <atomic>
 #include <functional>
