@@ -18,7 +18,7 @@ namespace chat::transfer {
 
 struct TransferEffects {
     std::function<void(const std::string&)> setTitle;
-    // Puts the title the program shows when nothing special happens back.
+    // Puts back the title the program shows when nothing special happens.
     std::function<void()> restoreTitle;
     std::function<void(int frequencyHz, int ms)> beep;
     std::function<void(std::chrono::milliseconds)> sleep;
