@@ -217,6 +217,13 @@ std::optional<ServerSetting> ReadServerSetting(std::string_view setting, int def
     return result;
 }
 
+std::string EhloNameFor(std::string_view localAddress) {
+    for (char c : localAddress)
+        if (c != '.' && (c < '0' || c > '9')) return "[127.0.0.1]";
+    if (localAddress.empty()) return "[127.0.0.1]";
+    return "[" + std::string(localAddress) + "]";
+}
+
 std::string HeloLine(std::string_view serverName) {
     return "HELO " + std::string(serverName) + std::string(Crlf);
 }

@@ -85,6 +85,10 @@ struct SmtpHailEffects {
     std::function<std::string()> composeText;
 };
 
+// The submission way's EHLO name: the local address as an address literal
+// ("[10.0.0.5]"), "[127.0.0.1]" when there is none.
+std::string EhloNameFor(std::string_view localAddress);
+
 // The command lines, each ending with CR LF.
 std::string HeloLine(std::string_view serverName);
 std::string EhloLine(std::string_view ownName);

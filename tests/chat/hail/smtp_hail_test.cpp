@@ -415,6 +415,12 @@ TEST(SmtpHailTest, CommandLines) {
     for (auto [in, out] : vectors) EXPECT_EQ(Base64Line(in), std::string(out) + "\r\n") << in;
 }
 
+TEST(SmtpHailTest, EhloName) {
+    EXPECT_EQ(EhloNameFor("10.0.0.5"), "[10.0.0.5]");
+    EXPECT_EQ(EhloNameFor(""), "[127.0.0.1]");
+    EXPECT_EQ(EhloNameFor("10.0.0.5\r\nRSET"), "[127.0.0.1]");
+}
+
 TEST(SmtpHailTest, PlainPositiveRule) {
     const struct {
         const char* reply;
