@@ -3,47 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include "tests/support/scripted_smtp_server.h"
 
 namespace chat {
 namespace {
 
-// A mail server that answers from a script, whatever it is sent, and keeps
-// a transcript: "C: " + what the client sent, "S: " + each reply read,
-// "TLS" for a handshake. An exhausted script reads as a closed connection.
-class ScriptedServer : public SmtpLink {
-public:
-    ScriptedServer(std::vector<std::string> replies, bool secureFromStart = false,
-                   std::string tlsFailure = {})
-        : replies_(replies.begin(), replies.end()),
-          secure_(secureFromStart),
-          tlsFailure_(std::move(tlsFailure)) {}
-
-    bool Send(std::string_view bytes) override {
-        transcript.push_back("C: " + std::string(bytes));
-        return true;
-    }
-    SmtpReply Receive() override {
-        if (replies_.empty()) return {ReplyStatus::Closed, {}};
-        std::string reply = std::move(replies_.front());
-        replies_.pop_front();
-        transcript.push_back("S: " + reply);
-        return {ReplyStatus::Ok, reply};
-    }
-    std::string StartTls() override {
-        transcript.push_back("TLS");
-        if (tlsFailure_.empty()) secure_ = true;
-        return tlsFailure_;
-    }
-    bool Secure() const override { return secure_; }
-
-    std::vector<std::string> transcript;
-
-private:
-    std::deque<std::string> replies_;
-    bool secure_;
-    std::string tlsFailure_;
-};
+using test::ScriptedServer;
 
 const std::string Text = "Subject: &&$~VANTRELMSG~$&&10.0.0.5\r\n\r\nQL%Ports: R:1 T:2 F:3\r\n\r\n\r\n.\r\n";
 
