@@ -128,7 +128,8 @@ SubmissionStep NextSubmissionStep(const EhloOffer& offer, bool secure, bool pass
 // and not beginning with "-". Anything else could change the SMTP command or
 // the sendmail arguments it goes into.
 bool IsProperMailAddress(std::string_view address);
-// ImproperSender or ImproperRecipient when one of the two is not usable.
+// ImproperSender or ImproperRecipient when one of the two is not usable. The
+// worker asks before it connects; RunSmtpHail asks again and then only says QUIT.
 std::optional<HailEnd> CheckHailAddresses(std::string_view sender, std::string_view recipient);
 
 HailOutcome RunSmtpHail(SmtpLink& link, const SmtpHailPlan& plan, const SmtpHailEffects& effects);
