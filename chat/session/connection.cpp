@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "chat/hail/notice.h"
 #include "chat/resources/resources.h"
 #include "chat/session/receiver.h"
 #include "chat/session/sender.h"
@@ -16,11 +17,11 @@
 #include "chat/session/worker.h"
 #include "chat/shell/hail_argument.h"
 #include "chat/shell/local_address.h"
-#include "chat/shell/main_window.h"
 #include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/status_text.h"
-#include "chat/hail/notice.h"
+#include "chat/window/main_window_handles.h"
+#include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
 #include "shared/event.h"
 
@@ -105,12 +106,14 @@ void ConnectedNotice() {
         sound::Beep(2000, 50);
     }
     const win::Hwnd dialog = MainDialog;
-    if (dialog != win::NoWindow && MonitorButtonText() == "Monitor ON") win::SendCommand(dialog, MonitorButton);
+    if (dialog != win::NoWindow && MonitorButtonText() == "Monitor ON")
+        win::SendCommand(dialog, MonitorButton);
 }
 
-// Run by the worker whose receive loop has ended. statusKind is 3 after a
-// session (0 for the hail-connect worker, which also leaves the clock alone).
-void EndOfConnection(int statusKind, bool stopClock) {
+// Run by the worker whose receive loop has ended. statusKind is SessionEnded
+// after a session (Normal for the hail-connect worker, which also leaves the
+// clock alone).
+void EndOfConnection(StatusKind statusKind, bool stopClock) {
     if (stopClock) StopElapsedClock();
     Connecting = 0;
     Receiving = 0;
@@ -118,7 +121,8 @@ void EndOfConnection(int statusKind, bool stopClock) {
     AwaitingDecision = 0;
     Connected = 0;
     Listening = 0;
-    if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) win::EnableMenuItem(frame, CmdSendFile, true);
+    if (const win::Hwnd frame = MainFrame; frame != win::NoWindow)
+        win::EnableMenuItem(frame, CmdSendFile, true);
     ShowTitle();
     ShowStatus(statusKind);
     const auto [chat, listen] = SessionSockets();
@@ -170,7 +174,7 @@ void ListenWorker(int generation) {
     win::SendToGui([&] {
         wanted = generation == listenGeneration;
         if (!wanted) return;
-        ShowStatus(1);
+        ShowStatus(StatusKind::WhileListening);
         SetListenButton("Listen ON", 6);
         Listening = 1;
     });
@@ -185,7 +189,7 @@ void ListenWorker(int generation) {
     if (generation != listenGeneration) return;  // stopped by Disconnect
     if (accepted != net::IoStatus::Ok) {
         Receiving = 0;
-        EndOfConnection(3, true);
+        EndOfConnection(StatusKind::SessionEnded, true);
         return;
     }
     SetChatSocket(chat);
@@ -204,14 +208,14 @@ void ListenWorker(int generation) {
     Connected = 1;
     Receiving = 1;
     SetListenButton("Connected!", 2);
-    ShowStatus(0);
+    ShowStatus(StatusKind::Normal);
     StartSendControl(ControlCode::Greeting);
     StartWorker(ConnectedNotice);
     if (Settings.ShowElapsedTime != 0) StartElapsedClock();
 
     ReceiveLoop(chat);
     if (generation != listenGeneration) return;
-    EndOfConnection(3, true);
+    EndOfConnection(StatusKind::SessionEnded, true);
 }
 
 // The title-bar animation of a pending connect; cuts the attempt off after
@@ -270,7 +274,8 @@ std::optional<net::Ipv4Address> PartnerIp(ConnectKind kind) {
 
 void ConnectWorker(ConnectKind kind) {
     if (Listening != 0) {
-        if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) win::SendCommand(dialog, ListenButton);
+        if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
+            win::SendCommand(dialog, ListenButton);
     }
     Connecting = 1;
     const bool hailUsable = kind != ConnectKind::FromHail || TakeOverHailArgument();
@@ -279,10 +284,11 @@ void ConnectWorker(ConnectKind kind) {
     auto done = std::make_shared<Event>();
     StartWorker([socket, done] { ConnectAnimation(socket, done); });
     if (kind == ConnectKind::FromHail) {
-        ShowStatus(0);
+        ShowStatus(StatusKind::Normal);
         std::this_thread::sleep_for(500ms);
     }
-    const std::string greeting = wire::ComposeConnectingGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
+    const std::string greeting =
+        wire::ComposeConnectingGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
 
     const auto stopAnimation = [&done] {
         Connecting = 0;
@@ -296,10 +302,12 @@ void ConnectWorker(ConnectKind kind) {
         return;
     }
     SetChatSocket(socket);
-    const int port = kind == ConnectKind::FromHail ? Settings.ReceivePort.load() : Settings.TransmitPort.load();
+    const int port =
+        kind == ConnectKind::FromHail ? Settings.ReceivePort.load() : Settings.TransmitPort.load();
     const auto ip = PartnerIp(kind);
     socket->SetReuseAddress();
-    const bool connected = hailUsable && ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
+    const bool connected =
+        hailUsable && ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
     if (!connected) {
         stopAnimation();
         StartConnectFailureNotice();
@@ -319,9 +327,9 @@ void ConnectWorker(ConnectKind kind) {
 
     ReceiveLoop(socket);
     if (kind == ConnectKind::FromHail) {
-        EndOfConnection(0, false);
+        EndOfConnection(StatusKind::Normal, false);
     } else {
-        EndOfConnection(3, true);
+        EndOfConnection(StatusKind::SessionEnded, true);
     }
 }
 
@@ -353,7 +361,8 @@ void Disconnect(bool wasConnected) {
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);
     ClearTextArea(LocalEntry);
-    if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, true);
+    if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
+        win::EnableItem(dialog, ListenButton, true);
     SetListenButton("Listen OFF", -1);
     ++listenGeneration;  // the listen worker ends without its own end-of-connection steps
     CloseSocket(chat);
@@ -361,9 +370,9 @@ void Disconnect(bool wasConnected) {
     ShowTitle();
     if (wasConnected) {
         DisconnectTones();
-        ShowStatus(3);
+        ShowStatus(StatusKind::SessionEnded);
     } else {
-        ShowStatus(0);
+        ShowStatus(StatusKind::Normal);
     }
 }
 

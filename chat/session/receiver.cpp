@@ -6,6 +6,7 @@
 #include "chat/session/receiver.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "chat/addons/pgp_bridge.h"
@@ -14,12 +15,11 @@
 #include "chat/session/sender.h"
 #include "chat/session/wire_message.h"
 #include "chat/session/worker.h"
-#include "chat/shell/main_window.h"
 #include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
+#include "chat/window/main_window_handles.h"
+#include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
-#include "shared/dialog_frame.h"
-#include "shared/message_boxes.h"
 #include "shared/mle_transfer.h"
 
 namespace chat {
@@ -27,9 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-SharedText PartnerVersion{260};
-SharedText PartnerFilePort{260};
-SharedText PartnerInfoAddress{260};
+std::mutex handlerMutex;
+std::function<void(const PartnerInformation&)> partnerInformationHandler;
 
 void ShowLine(const std::string& work, bool decrypted) {
     const win::Hwnd dialog = MainDialog;
@@ -42,16 +41,6 @@ void ShowLine(const std::string& work, bool decrypted) {
     const int newEnd = win::MleTextLength(dialog, RemoteArea);
     win::MleSetSelection(dialog, RemoteArea, newEnd, newEnd);
 }
-
-std::intptr_t RemotePartyProc(win::Hwnd dialog, const win::Message& m) {
-    return InfoBoxProc(dialog, m, {50, 70}, 1001, [dialog] {
-        win::SetItemText(dialog, 1006, PartnerVersion.Get());
-        win::SetItemText(dialog, 1002, PartnerFilePort.Get());
-        win::SetItemText(dialog, 1003, PartnerInfoAddress.Get());
-    });
-}
-
-void RemotePartyDialog() { RunModalDialog(MainDialog, RemotePartyDialogId, RemotePartyProc); }
 
 void EchoArrived() {
     SetTitleBar("Still connected!");
@@ -88,29 +77,49 @@ void WakeUpCall() {
 
 void TakeInformationReply(const std::string& work) {
     const wire::InformationReply reply = wire::DissectInformationReply(work);
-    PartnerInfoAddress.Set(PartnerAddress.Get());
-    PartnerVersion.Set(reply.version);
-    PartnerFilePort.Set(reply.filePort);
-    StartWorker(RemotePartyDialog);
+    std::function<void(const PartnerInformation&)> handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = partnerInformationHandler;
+    }
+    if (handler) handler({reply.version, reply.filePort, PartnerAddress.Get()});
 }
 
 }  // namespace
+
+void SetPartnerInformationHandler(std::function<void(const PartnerInformation&)> handler) {
+    std::lock_guard lock(handlerMutex);
+    partnerInformationHandler = std::move(handler);
+}
 
 void ControlDispatcher(const std::string& work) {
     const auto digits = wire::RecognizeControl(work);
     if (!digits) return;
     switch (*digits) {
-        case wire::ControlDigits::InfoRequest: StartSendControl(ControlCode::InfoReply); break;
-        case wire::ControlDigits::InfoReply: TakeInformationReply(work); break;
-        case wire::ControlDigits::EchoRequest: StartSendControl(ControlCode::EchoReply); break;
-        case wire::ControlDigits::EchoReply: EchoArrived(); break;
-        case wire::ControlDigits::WakeUpReceived: WakeUpReceived(); break;
-        case wire::ControlDigits::WakeUp: WakeUpCall(); break;
+        case wire::ControlDigits::InfoRequest:
+            StartSendControl(ControlCode::InfoReply);
+            break;
+        case wire::ControlDigits::InfoReply:
+            TakeInformationReply(work);
+            break;
+        case wire::ControlDigits::EchoRequest:
+            StartSendControl(ControlCode::EchoReply);
+            break;
+        case wire::ControlDigits::EchoReply:
+            EchoArrived();
+            break;
+        case wire::ControlDigits::WakeUpReceived:
+            WakeUpReceived();
+            break;
+        case wire::ControlDigits::WakeUp:
+            WakeUpCall();
+            break;
         // File offers, answers and cancellations arrive with the transfer negotiation.
         case wire::ControlDigits::Offer:
         case wire::ControlDigits::OfferAccepted:
         case wire::ControlDigits::OfferRejected:
-        case wire::ControlDigits::TransferCancelled: break;
+        case wire::ControlDigits::TransferCancelled:
+            break;
     }
 }
 

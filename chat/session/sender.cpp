@@ -10,15 +10,16 @@
 #include <mutex>
 #include <thread>
 
-#include "chat/resources/resources.h"
 #include "chat/addons/pgp_bridge.h"
+#include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/wire_message.h"
 #include "chat/session/worker.h"
 #include "chat/shell/local_address.h"
-#include "chat/shell/main_window.h"
 #include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
+#include "chat/window/main_window_handles.h"
+#include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
 #include "shared/message_boxes.h"
 #include "shared/mle_transfer.h"
@@ -43,14 +44,22 @@ std::string ComposeControlMessage(ControlCode code) {
             return wire::ComposeInformationReply(local, Settings.FilePort);
         case ControlCode::Offer:
             return wire::ComposeOffer(local, OfferFileName.Get(), OfferTail.Get());
-        case ControlCode::EchoRequest: return wire::ComposeControl(local, wire::ControlDigits::EchoRequest);
-        case ControlCode::EchoReply: return wire::ComposeControl(local, wire::ControlDigits::EchoReply);
-        case ControlCode::OfferAccepted: return wire::ComposeControl(local, wire::ControlDigits::OfferAccepted);
-        case ControlCode::OfferRejected: return wire::ComposeControl(local, wire::ControlDigits::OfferRejected);
-        case ControlCode::WakeUpReceived: return wire::ComposeControl(local, wire::ControlDigits::WakeUpReceived);
-        case ControlCode::WakeUp: return wire::ComposeControl(local, wire::ControlDigits::WakeUp);
-        case ControlCode::Cancelled: return wire::ComposeControl(local, wire::ControlDigits::TransferCancelled);
-        case ControlCode::InfoRequest: return wire::ComposeControl(local, wire::ControlDigits::InfoRequest);
+        case ControlCode::EchoRequest:
+            return wire::ComposeControl(local, wire::ControlDigits::EchoRequest);
+        case ControlCode::EchoReply:
+            return wire::ComposeControl(local, wire::ControlDigits::EchoReply);
+        case ControlCode::OfferAccepted:
+            return wire::ComposeControl(local, wire::ControlDigits::OfferAccepted);
+        case ControlCode::OfferRejected:
+            return wire::ComposeControl(local, wire::ControlDigits::OfferRejected);
+        case ControlCode::WakeUpReceived:
+            return wire::ComposeControl(local, wire::ControlDigits::WakeUpReceived);
+        case ControlCode::WakeUp:
+            return wire::ComposeControl(local, wire::ControlDigits::WakeUp);
+        case ControlCode::Cancelled:
+            return wire::ComposeControl(local, wire::ControlDigits::TransferCancelled);
+        case ControlCode::InfoRequest:
+            return wire::ComposeControl(local, wire::ControlDigits::InfoRequest);
     }
     return {};
 }
@@ -61,7 +70,8 @@ bool Send(const std::string& bytes) {
 }
 
 void EnableLocalEntry() {
-    if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) win::EnableItem(dialog, LocalEntry, true);
+    if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
+        win::EnableItem(dialog, LocalEntry, true);
 }
 
 void SendFailureNotice() {
@@ -170,10 +180,10 @@ void SendTypedText() {
     win::SetFocus(dialog, LocalEntry);
 }
 
-
 void SendControl(ControlCode code) {
     if (code == ControlCode::Offer) TransferCancelled = 0;
-    if (code != ControlCode::EchoRequest && code != ControlCode::EchoReply) std::this_thread::sleep_for(ControlDelay);
+    if (code != ControlCode::EchoRequest && code != ControlCode::EchoReply)
+        std::this_thread::sleep_for(ControlDelay);
     const bool sent = Send(ComposeControlMessage(code));
     if (!sent) {
         if (code == ControlCode::Offer) {
@@ -193,6 +203,5 @@ void SendControl(ControlCode code) {
 void StartSendControl(ControlCode code) {
     StartWorker([code] { SendControl(code); });
 }
-
 
 }  // namespace chat

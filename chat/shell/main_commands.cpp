@@ -20,20 +20,25 @@
 namespace chat {
 namespace {
 
-win::PopupMenu RemoteMenu = 0;
-win::PopupMenu LocalMenu = 0;
-
 // Popup-menu items become main commands.
 int TranslatePopupItem(int id) {
     static const std::map<int, int> table = {
-        {PopRemoteWrap, CmdWrapRemote},       {PopRemoteCopy, CmdCopyRemote},
-        {PopRemoteClear, CmdClearRemote},     {PopRemotePhrases, CmdPhrases},
-        {PopLocalSendFile, CmdSendFile},      {PopLocalAbort, CmdAbortTransfer},
-        {PopLocalDisconnect, CmdDisconnect},  {PopLocalListen, CmdListen},
-        {PopLocalManualConnect, CmdManualConnect}, {PopLocalWakeUp, CmdWakeUp},
-        {PopLocalDownloadDir, CmdDownloadDir}, {PopLocalUploadDir, CmdUploadDir},
-        {PopLocalWrap, CmdWrapLocal},         {PopLocalPaste, CmdPasteLocal},
-        {PopLocalClear, CmdClearLocal},       {PopLocalRemoteInfo, CmdRemoteInfo},
+        {PopRemoteWrap, CmdWrapRemote},
+        {PopRemoteCopy, CmdCopyRemote},
+        {PopRemoteClear, CmdClearRemote},
+        {PopRemotePhrases, CmdPhrases},
+        {PopLocalSendFile, CmdSendFile},
+        {PopLocalAbort, CmdAbortTransfer},
+        {PopLocalDisconnect, CmdDisconnect},
+        {PopLocalListen, CmdListen},
+        {PopLocalManualConnect, CmdManualConnect},
+        {PopLocalWakeUp, CmdWakeUp},
+        {PopLocalDownloadDir, CmdDownloadDir},
+        {PopLocalUploadDir, CmdUploadDir},
+        {PopLocalWrap, CmdWrapLocal},
+        {PopLocalPaste, CmdPasteLocal},
+        {PopLocalClear, CmdClearLocal},
+        {PopLocalRemoteInfo, CmdRemoteInfo},
     };
     const auto it = table.find(id);
     return it == table.end() ? 0 : it->second;
@@ -53,7 +58,7 @@ void ListenButtonCommand(win::Hwnd dialog) {
         if ((win::KeyState() & win::ModCtrl) != 0) {
             Settings.UseMachineIp = Settings.UseMachineIp == 1 ? 0 : 1;
             SaveSettings();
-            ShowStatus(0);
+            ShowStatus(StatusKind::Normal);
         }
         StartListening();
         return;
@@ -69,7 +74,7 @@ void MonitorButtonCommand(win::Hwnd dialog) {
     }
     MonitorStop = 1;
     win::SetItemText(dialog, MonitorButton, "Monitor OFF");
-    ShowStatus(Listening != 0 ? 1 : 0);
+    ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal);
 }
 
 void StatusLineCommand(win::Hwnd dialog) {
@@ -89,7 +94,7 @@ void StatusLineCommand(win::Hwnd dialog) {
         Settings.DirectHailEnabled = 1;
     }
     SaveSettings();
-    ShowStatus(0);
+    ShowStatus(StatusKind::Normal);
 }
 
 void CopyRemote(win::Hwnd dialog) {
@@ -114,12 +119,9 @@ void OpenSettingFolder(const SharedText& folder) {
 }  // namespace
 
 void LoadPopupMenus(win::Hwnd dialog) {
-    RemoteMenu = win::LoadPopupMenu(RemotePopupMenu, win::Control(dialog, RemoteArea));
-    LocalMenu = win::LoadPopupMenu(LocalPopupMenu, win::Control(dialog, LocalEntry));
+    RemoteAreaPopup = win::LoadPopupMenu(RemotePopupMenu, win::Control(dialog, RemoteArea));
+    LocalEntryPopup = win::LoadPopupMenu(LocalPopupMenu, win::Control(dialog, LocalEntry));
 }
-
-win::PopupMenu RemoteAreaMenu() { return RemoteMenu; }
-win::PopupMenu LocalEntryMenu() { return LocalMenu; }
 
 void MainCommand(win::Hwnd dialog, int id) {
     if (id == PopLocalCurrentAddress) {
@@ -134,11 +136,21 @@ void MainCommand(win::Hwnd dialog, int id) {
         case CmdListen:
             if (ListenButtonText() == "Listen OFF") win::SendCommand(dialog, ListenButton);
             break;
-        case CmdCopyRemote: CopyRemote(dialog); break;
-        case CmdPasteLocal: win::SendCommand(dialog, PasteButton); break;
-        case CmdManualConnect: ManualConnectDialog(dialog); break;
-        case CmdWrapLocal: ToggleWrap(dialog, LocalEntry, CmdWrapLocal); break;
-        case CmdDownloadDir: OpenSettingFolder(Settings.DownloadDir); break;
+        case CmdCopyRemote:
+            CopyRemote(dialog);
+            break;
+        case CmdPasteLocal:
+            win::SendCommand(dialog, PasteButton);
+            break;
+        case CmdManualConnect:
+            ManualConnectDialog(dialog);
+            break;
+        case CmdWrapLocal:
+            ToggleWrap(dialog, LocalEntry, CmdWrapLocal);
+            break;
+        case CmdDownloadDir:
+            OpenSettingFolder(Settings.DownloadDir);
+            break;
         case CmdPortSettings:
             if (Connected != 0) {
                 WarningBox(dialog, "Attention!", "Ports can not be changed while connected!");
@@ -151,37 +163,81 @@ void MainCommand(win::Hwnd dialog, int id) {
             AccountSettingsDialog(dialog);
             ShowTitle();
             break;
-        case CmdRemoteInfo: StartSendControl(ControlCode::InfoRequest); break;
-        case CmdHailLog: break;  // the hail log list arrives with hailing
-        case CmdExit: win::PostClose(dialog); break;
+        case CmdRemoteInfo:
+            StartSendControl(ControlCode::InfoRequest);
+            break;
+        case CmdHailLog:
+            break;  // the hail log list arrives with hailing
+        case CmdExit:
+            win::PostClose(dialog);
+            break;
         case CmdDisconnect: {
             const std::string text = ListenButtonText();
             if (text == "Listen ON" || text == "Connected!") win::SendCommand(dialog, ListenButton);
             break;
         }
-        case CmdAbout: AboutBox(dialog); break;
-        case CmdCurrentAddress: CurrentAddressBox(dialog); break;
-        case CmdWrapRemote: ToggleWrap(dialog, RemoteArea, CmdWrapRemote); break;
-        case CmdSendFile: break;       // file transfer arrives with the transfer engine
-        case CmdPhrases: break;        // the phrase window arrives with the phrases
-        case CmdMiscSettings: MiscSettingsDialog(dialog); break;
-        case CmdWakeUp: StartSendControl(ControlCode::WakeUp); break;
-        case CmdClearLocal: win::MleClear(dialog, LocalEntry); break;
-        case CmdClearRemote: win::MleClear(dialog, RemoteArea); break;
-        case CmdAbortTransfer: break;  // file transfer arrives with the transfer engine
-        case CmdHailingList: break;    // the hailing list arrives with hailing
-        case CmdUploadDir: OpenSettingFolder(Settings.UploadDir); break;
-        case CmdHelp: ShowHelp(); break;
-        case CmdPgpSettings: PgpSettingsDialog(dialog); break;
-        case ListenButton: ListenButtonCommand(dialog); break;
-        case EchoButton: StartSendControl(ControlCode::EchoRequest); break;
-        case CopyButton: win::MleCopy(dialog, RemoteArea); break;
-        case PasteButton: win::MlePaste(dialog, LocalEntry); break;
-        case MonitorButton: MonitorButtonCommand(dialog); break;
-        case HailButton: break;          // the hailing list arrives with hailing
-        case IncomingFileButton: break;  // file transfer arrives with the transfer engine
-        case StatusLine: StatusLineCommand(dialog); break;
-        default: break;
+        case CmdAbout:
+            AboutBox(dialog);
+            break;
+        case CmdCurrentAddress:
+            CurrentAddressBox(dialog);
+            break;
+        case CmdWrapRemote:
+            ToggleWrap(dialog, RemoteArea, CmdWrapRemote);
+            break;
+        case CmdSendFile:
+            break;  // file transfer arrives with the transfer engine
+        case CmdPhrases:
+            break;  // the phrase window arrives with the phrases
+        case CmdMiscSettings:
+            MiscSettingsDialog(dialog);
+            break;
+        case CmdWakeUp:
+            StartSendControl(ControlCode::WakeUp);
+            break;
+        case CmdClearLocal:
+            win::MleClear(dialog, LocalEntry);
+            break;
+        case CmdClearRemote:
+            win::MleClear(dialog, RemoteArea);
+            break;
+        case CmdAbortTransfer:
+            break;  // file transfer arrives with the transfer engine
+        case CmdHailingList:
+            break;  // the hailing list arrives with hailing
+        case CmdUploadDir:
+            OpenSettingFolder(Settings.UploadDir);
+            break;
+        case CmdHelp:
+            ShowHelp();
+            break;
+        case CmdPgpSettings:
+            PgpSettingsDialog(dialog);
+            break;
+        case ListenButton:
+            ListenButtonCommand(dialog);
+            break;
+        case EchoButton:
+            StartSendControl(ControlCode::EchoRequest);
+            break;
+        case CopyButton:
+            win::MleCopy(dialog, RemoteArea);
+            break;
+        case PasteButton:
+            win::MlePaste(dialog, LocalEntry);
+            break;
+        case MonitorButton:
+            MonitorButtonCommand(dialog);
+            break;
+        case HailButton:
+            break;  // the hailing list arrives with hailing
+        case IncomingFileButton:
+            break;  // file transfer arrives with the transfer engine
+        case StatusLine:
+            StatusLineCommand(dialog);
+            break;
+        default:
+            break;
     }
 }
 

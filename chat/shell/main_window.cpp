@@ -6,6 +6,7 @@
 
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/receiver.h"
 #include "chat/shell/help_window.h"
 #include "chat/shell/local_address.h"
 #include "chat/shell/main_commands.h"
@@ -41,7 +42,8 @@ void ApplyFontsAndColors(win::Hwnd dialog) {
     } else {
         win::SetColorIndex(local, win::PresParam::Background, -2);  // white
     }
-    if (localFore >= 0) win::SetColorRgb(local, win::PresParam::Foreground, static_cast<std::uint32_t>(localFore));
+    if (localFore >= 0)
+        win::SetColorRgb(local, win::PresParam::Foreground, static_cast<std::uint32_t>(localFore));
     if (remoteBack >= 0) {
         win::SetColorRgb(remote, win::PresParam::Background, static_cast<std::uint32_t>(remoteBack));
     } else {
@@ -60,7 +62,7 @@ void ApplyStartupOptions(win::Hwnd dialog) {
     if (options.ForceDialUpAddress || options.ConnectToHailer) Settings.UseMachineIp = 0;
     if (options.ForceNetworkAddress) Settings.UseMachineIp = 1;
     ShowTitle();
-    ShowStatus(0);
+    ShowStatus(StatusKind::Normal);
     if (options.ConnectToHailer) StartConnectFromHail();
     // Queued in this order, they run once the frame is on the screen, so a
     // dialog they open has its main window behind it.
@@ -98,6 +100,7 @@ void Initialize(win::Hwnd dialog) {
 
     MainFrame = frame;
     MainDialog = dialog;
+    SetPartnerInformationHandler(ShowPartnerInformationInABox);
     ApplyStartupOptions(dialog);
 }
 
@@ -226,52 +229,14 @@ std::intptr_t MainWindowProc(win::Hwnd dialog, const win::Message& m) {
 }  // namespace
 
 win::Hwnd CreateMainWindow() {
-    constexpr std::uint32_t flags = win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu | win::FrameMinButton |
-                                    win::FrameMaxButton | win::FrameTaskList | win::FrameAccelTable |
-                                    win::FrameSizeBorder;
-    const win::Hwnd frame = OpenFrameDialog(win::Desktop, MainWindowId, MainWindowProc, "Vantrel for OS/2", flags,
-                                            nullptr);
+    constexpr std::uint32_t flags = win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu |
+                                    win::FrameMinButton | win::FrameMaxButton | win::FrameTaskList |
+                                    win::FrameAccelTable | win::FrameSizeBorder;
+    const win::Hwnd frame =
+        OpenFrameDialog(win::Desktop, MainWindowId, MainWindowProc, "Vantrel for OS/2", flags, nullptr);
     if (frame == win::NoWindow) return win::NoWindow;
     if (Settings.StartMinimized != 0) win::MinimizeWindow(frame);
     return frame;
-}
-
-void ShowTitle() {
-    BuildTitle();
-    SetTitleBar(TitleText.Get());
-}
-
-void ShowStatus(int kind) { PutStatus(BuildStatus(kind)); }
-
-void PutStatus(int color) {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog == win::NoWindow) return;
-    const win::Hwnd line = win::Control(dialog, StatusLine);
-    win::SetColorIndex(line, win::PresParam::Foreground, color);
-    win::SetWindowText(line, StatusText.Get());
-}
-
-void SetTitleBar(const std::string& text) {
-    const win::Hwnd frame = MainFrame;
-    if (frame != win::NoWindow) win::SetWindowText(frame, text);
-}
-
-void SetListenButton(const std::string& text, int colorIndex) {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog == win::NoWindow) return;
-    const win::Hwnd button = win::Control(dialog, ListenButton);
-    win::SetColorIndex(button, win::PresParam::Foreground, colorIndex);
-    win::SetWindowText(button, text);
-}
-
-std::string ListenButtonText() {
-    const win::Hwnd dialog = MainDialog;
-    return dialog == win::NoWindow ? std::string() : win::ItemText(dialog, ListenButton);
-}
-
-std::string MonitorButtonText() {
-    const win::Hwnd dialog = MainDialog;
-    return dialog == win::NoWindow ? std::string() : win::ItemText(dialog, MonitorButton);
 }
 
 }  // namespace chat

@@ -8,6 +8,7 @@
 #include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "platform/sound/tone.h"
+#include "platform/window/automation.h"
 #include "platform/window/window.h"
 #include "tests/platform/window/window_test_support.h"
 #include "tests/support/recording_tone_sink.h"
@@ -34,7 +35,8 @@ protected:
 
 TEST_F(NoticeWindowTest, FlashesInTheTitleBarAndRestoresTheTitle) {
     const win::DialogProc proc = [](win::Hwnd, const win::Message&) -> std::intptr_t { return 1; };
-    const win::Hwnd frame = win::CreateFrame(win::Desktop, NoticeFrameId, proc, "Before", win::FrameTitleBar, nullptr);
+    const win::Hwnd frame =
+        win::CreateFrame(win::Desktop, NoticeFrameId, proc, "Before", win::FrameTitleBar, nullptr);
     ASSERT_NE(frame, win::NoWindow);
     const std::string text = "Hailed party is NOT currently monitoring!";
     Settings.BeepSendHail = 0;  // this notice beeps whatever the settings
