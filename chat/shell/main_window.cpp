@@ -15,6 +15,7 @@
 #include "chat/shell/startup_options.h"
 #include "chat/shell/status_text.h"
 #include "chat/transfer/text_fields.h"
+#include "chat/window/remote_area.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
@@ -22,7 +23,6 @@
 namespace chat {
 namespace {
 
-constexpr int RemoteTextLimit = 4096;
 constexpr int LocalTextLimit = 4000;
 
 void ApplyFontsAndColors(win::Hwnd dialog) {
@@ -88,7 +88,7 @@ void Initialize(win::Hwnd dialog) {
     PhraseStartsMinimized = Settings.StartPhrasesAtStartup != 0 ? Settings.StartMinimized.load() : 0;
 
     ApplyFontsAndColors(dialog);
-    win::MleSetTextLimit(dialog, RemoteArea, RemoteTextLimit);
+    win::MleSetTextLimit(dialog, RemoteArea, RemoteAreaLimit);
     win::MleSetTextLimit(dialog, LocalEntry, LocalTextLimit);
     LoadPopupMenus(dialog);
     win::SubclassControl(dialog, RemoteArea);
@@ -178,7 +178,7 @@ void Destroy(win::Hwnd dialog) {
 
     MonitorStop = 1;
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
-    CloseSessionSockets();
+    StopSession();
     win::EnableItem(dialog, MonitorButton, false);
     MainDialog = win::NoWindow;
     MainFrame = win::NoWindow;
