@@ -11,6 +11,7 @@
 
 #include "chat/hail/notice.h"
 #include "chat/resources/resources.h"
+#include "chat/session/connection_state.h"
 #include "chat/session/net_worker.h"
 #include "chat/session/receiver.h"
 #include "chat/session/sender.h"
@@ -18,9 +19,9 @@
 #include "chat/session/wire_message.h"
 #include "chat/shell/hail_argument.h"
 #include "chat/shell/local_address.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/transfer_state.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
 #include "platform/sound/tone.h"

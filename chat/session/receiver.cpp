@@ -9,10 +9,10 @@
 
 #include "chat/addons/pgp_bridge.h"
 #include "chat/resources/resources.h"
+#include "chat/session/connection_state.h"
 #include "chat/session/message_assembler.h"
 #include "chat/session/session_window.h"
 #include "chat/session/wire_message.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/remote_area.h"

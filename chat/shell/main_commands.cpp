@@ -6,12 +6,13 @@
 
 #include <map>
 
+#include "chat/hail/hail_state.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/connection_state.h"
 #include "chat/session/sender.h"
 #include "chat/shell/help_window.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/settings_dialogs.h"
 #include "chat/shell/status_text.h"
