@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "chat/session/connect_animation.h"
 #include "chat/session/control_dispatch.h"
 #include "chat/session/control_sender.h"
 #include "chat/session/session_notices.h"
@@ -343,6 +344,53 @@ TEST(ControlDelayTest, EchoMessagesLeaveAtOnceTheOthersAfter550Ms) {
     for (const ControlCode code : {ControlCode::Greeting, ControlCode::WakeUp, ControlCode::InfoReply}) {
         EXPECT_EQ(ControlDelay(code), 550ms);
     }
+}
+
+// ---- the connect animation ------------------------------------------------------
+
+struct RecordedAnimation {
+    explicit RecordedAnimation(int calls) : connectingFor(calls) {}
+    int connectingFor;  // calls of connecting() that answer true
+    std::vector<std::string> titles;
+    int sleptMs = 0;
+    int sleeps = 0;
+    int cutOffs = 0;
+    int titlesBeforeCutOff = -1;
+    AnimationEffects Effects() {
+        AnimationEffects fx;
+        fx.setTitle = [this](const std::string& text) { titles.push_back(text); };
+        fx.sleep = [this](int ms) {
+            sleptMs += ms;
+            ++sleeps;
+        };
+        fx.connecting = [this] { return connectingFor-- > 0; };
+        fx.cutOff = [this] {
+            if (cutOffs++ == 0) titlesBeforeCutOff = static_cast<int>(titles.size());
+        };
+        return fx;
+    }
+};
+
+TEST(ConnectAnimationTest, FramesCountDotsAndThePendingConnectIsCutOffOnceAfter26Cycles) {
+    // Each cycle asks once before it and once per frame.
+    RecordedAnimation longWait{40 * (AnimationFrames + 1)};
+    RunConnectAnimation("10.0.0.2", longWait.Effects());
+    ASSERT_GE(longWait.titles.size(), 8u);
+    EXPECT_EQ(longWait.titles[0], "Attempting connection at 10.0.0.2 .");
+    EXPECT_EQ(longWait.titles[7], "Attempting connection at 10.0.0.2 ........");
+    EXPECT_EQ(longWait.titles[8], longWait.titles[0]);
+    EXPECT_EQ(longWait.cutOffs, 1);
+    EXPECT_EQ(longWait.titlesBeforeCutOff, AnimationCycles * AnimationFrames);
+    // 26 cycles of eight 50 ms frames: about 10.4 seconds before the cut.
+    EXPECT_EQ(AnimationCycles * AnimationFrames * AnimationFrameMs, 10400);
+
+    // Connected during the third frame of the second cycle: that cycle's
+    // frames finish without pausing.
+    RecordedAnimation quick{(AnimationFrames + 1) + 4};
+    RunConnectAnimation("10.0.0.2", quick.Effects());
+    EXPECT_EQ(quick.cutOffs, 0);
+    EXPECT_EQ(quick.titles.size(), 2u * AnimationFrames);
+    EXPECT_EQ(quick.sleeps, AnimationFrames + 3);
 }
 
 }  // namespace
