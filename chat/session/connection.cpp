@@ -13,6 +13,7 @@
 #include "chat/resources/resources.h"
 #include "chat/session/connect_animation.h"
 #include "chat/session/connection_state.h"
+#include "chat/session/end_of_connection.h"
 #include "chat/session/net_worker.h"
 #include "chat/session/receiver.h"
 #include "chat/session/sender.h"
@@ -126,29 +127,53 @@ void ConnectedNotice() {
         win::SendCommand(dialog, MonitorButton);
 }
 
-// Run by the worker whose receive loop has ended. statusKind is SessionEnded
-// after a session (Normal for the hail-connect worker, which also leaves the
-// clock alone).
-void EndOfConnection(StatusKind statusKind, bool stopClock) {
-    if (stopClock) StopElapsedClock();
-    Connecting = 0;
-    Receiving = 0;
-    OfferFlashing = 0;
-    AwaitingDecision = 0;
-    Connected = 0;
-    Listening = 0;
-    if (const win::Hwnd frame = MainFrame; frame != win::NoWindow)
-        win::EnableMenuItem(frame, CmdSendFile, true);
-    ShowTitle();
-    ShowStatus(statusKind);
+// Run by the worker whose receive loop has ended, once it has claimed the end.
+void EndOfConnection(bool hailConnect) {
+    const auto end = EndOfConnectionSteps(hailConnect);
     const auto [chat, listen] = SessionSockets();
-    if (chat) chat->Cancel();
-    if (listen) listen->Cancel();
-    DisconnectTones();
-    CloseSocket(chat);
-    CloseSocket(listen);
-    SetListenButton(ListenOffText, -1);
-    EnableSessionButtons();
+    for (const EndStep step : end.steps) {
+        switch (step) {
+            case EndStep::StopClock:
+                StopElapsedClock();
+                break;
+            case EndStep::ClearSessionFlags:
+                Connecting = 0;
+                Receiving = 0;
+                OfferFlashing = 0;
+                AwaitingDecision = 0;
+                Connected = 0;
+                Listening = 0;
+                break;
+            case EndStep::EnableSendFile:
+                if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) {
+                    win::EnableMenuItem(frame, CmdSendFile, true);
+                }
+                break;
+            case EndStep::ShowTitle:
+                ShowTitle();
+                break;
+            case EndStep::ShowStatus:
+                ShowStatus(end.status);
+                break;
+            case EndStep::CancelSockets:
+                if (chat) chat->Cancel();
+                if (listen) listen->Cancel();
+                break;
+            case EndStep::DisconnectTones:
+                DisconnectTones();
+                break;
+            case EndStep::CloseSockets:
+                CloseSocket(chat);
+                CloseSocket(listen);
+                break;
+            case EndStep::ListenOff:
+                SetListenButton(ListenOffText, -1);
+                break;
+            case EndStep::EnableSessionButtons:
+                EnableSessionButtons();
+                break;
+        }
+    }
 }
 
 void ListenFailed(bool portInUse, const std::stop_token& stop) {
@@ -206,7 +231,7 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     if (stop.stop_requested()) return;  // stopped by Disconnect, which takes the end steps
     if (accepted != net::IoStatus::Ok) {
         Receiving = 0;
-        if (ClaimSessionEnd()) EndOfConnection(StatusKind::SessionEnded, true);
+        if (ClaimSessionEnd()) EndOfConnection(false);
         return;
     }
     SetChatSocket(chat);
@@ -232,7 +257,7 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
 
     ReceiveLoop(chat);
     if (stop.stop_requested() || !ClaimSessionEnd()) return;
-    EndOfConnection(StatusKind::SessionEnded, true);
+    EndOfConnection(false);
 }
 
 // The connect animation in the main frame's title bar; ListenButton is
@@ -334,9 +359,9 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
     ReceiveLoop(socket);
     if (stop.stop_requested() || !ClaimSessionEnd()) return;  // Disconnect took the end steps
     if (kind == ConnectKind::FromHail) {
-        EndOfConnection(StatusKind::Normal, false);
+        EndOfConnection(true);
     } else {
-        EndOfConnection(StatusKind::SessionEnded, true);
+        EndOfConnection(false);
     }
 }
 

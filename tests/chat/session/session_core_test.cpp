@@ -18,6 +18,7 @@
 #include "chat/session/connect_animation.h"
 #include "chat/session/control_dispatch.h"
 #include "chat/session/control_sender.h"
+#include "chat/session/end_of_connection.h"
 #include "chat/session/session_notices.h"
 #include "chat/session/wire_message.h"
 
@@ -391,6 +392,23 @@ TEST(ConnectAnimationTest, FramesCountDotsAndThePendingConnectIsCutOffOnceAfter2
     EXPECT_EQ(quick.cutOffs, 0);
     EXPECT_EQ(quick.titles.size(), 2u * AnimationFrames);
     EXPECT_EQ(quick.sleeps, AnimationFrames + 3);
+}
+
+// ---- the end of a session ---------------------------------------------------------
+
+TEST(EndOfConnectionTest, TonesComeAfterTheSocketsAreCancelledAndBeforeTheyClose) {
+    const EndOfConnection session = EndOfConnectionSteps(false);
+    EXPECT_EQ(session.status, StatusKind::SessionEnded);
+    const std::vector<EndStep> expected = {
+        EndStep::StopClock,  EndStep::ClearSessionFlags,   EndStep::EnableSendFile,  EndStep::ShowTitle,
+        EndStep::ShowStatus, EndStep::CancelSockets,       EndStep::DisconnectTones, EndStep::CloseSockets,
+        EndStep::ListenOff,  EndStep::EnableSessionButtons};
+    EXPECT_EQ(session.steps, expected);
+
+    // The hail-connect worker leaves the clock alone and shows the normal status.
+    const EndOfConnection hail = EndOfConnectionSteps(true);
+    EXPECT_EQ(hail.status, StatusKind::Normal);
+    EXPECT_EQ(std::vector<EndStep>(expected.begin() + 1, expected.end()), hail.steps);
 }
 
 }  // namespace
