@@ -400,12 +400,14 @@ void Disconnect(bool wasConnected) {
     const auto [chat, listen] = SessionSockets();
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);
+    // Joined before the window is set: a worker that was just taking a
+    // connection cannot show "Connected!" after this.
+    StopAndJoin(listenWorker);
+    StopAndJoin(connectWorker);
     ClearTextArea(LocalEntry);
     if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
         win::EnableItem(dialog, ListenButton, true);
     SetListenButton(ListenOffText, -1);
-    StopAndJoin(listenWorker);
-    StopAndJoin(connectWorker);
     CloseSocket(chat);
     CloseSocket(listen);
     ShowTitle();
