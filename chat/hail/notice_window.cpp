@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "chat/hail/notice.h"
-#include "chat/shell/main_window.h"
+#include "chat/window/main_window_handles.h"
 #include "platform/sound/tone.h"
 #include "platform/window/window.h"
 
@@ -24,8 +24,6 @@ void StartFlashNotice(NoticeRequest request) {
     std::thread([request] { FlashNotice(request); }).detach();
 }
 
-void StartFlashNotice(NoticeCode code) {
-    StartFlashNotice(NoticeRequest{MainFrame.load(), code});
-}
+void StartFlashNotice(NoticeCode code) { StartFlashNotice(NoticeRequest{MainFrame.load(), code}); }
 
 }  // namespace chat

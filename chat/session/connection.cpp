@@ -9,20 +9,24 @@
 #include <mutex>
 #include <thread>
 
+#include "chat/hail/notice.h"
 #include "chat/resources/resources.h"
+#include "chat/session/connect_animation.h"
+#include "chat/session/connection_state.h"
+#include "chat/session/end_of_connection.h"
+#include "chat/session/net_worker.h"
 #include "chat/session/receiver.h"
 #include "chat/session/sender.h"
+#include "chat/session/session_window.h"
 #include "chat/session/wire_message.h"
-#include "chat/session/worker.h"
 #include "chat/shell/hail_argument.h"
 #include "chat/shell/local_address.h"
-#include "chat/shell/main_window.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/status_text.h"
-#include "chat/hail/notice.h"
+#include "chat/transfer/transfer_state.h"
+#include "chat/window/main_window_handles.h"
+#include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
-#include "shared/event.h"
 
 namespace chat {
 namespace {
@@ -30,17 +34,33 @@ namespace {
 using namespace std::chrono_literals;
 using SocketPtr = std::shared_ptr<net::CancellableSocket>;
 
-// Animation: 26 cycles of eight 50 ms frames, about 10.4 seconds.
-constexpr int AnimationCycles = 26;
-constexpr int AnimationFrames = 8;
-constexpr auto AnimationFrameTime = 50ms;
-
 std::mutex socketsMutex;
 SocketPtr chatSocket;
 SocketPtr listenSocket;
-// Disconnect ends the listen worker of the current generation without its
-// own end-of-connection steps: the worker sees the generation change.
-std::atomic<int> listenGeneration{0};
+
+// The workers that listen and connect. Only the GUI thread starts, stops and
+// joins them (StartListening, the connect commands, Disconnect, the main
+// window's destruction), so these slots need no lock.
+std::unique_ptr<NetWorker> listenWorker;
+std::unique_ptr<NetWorker> connectWorker;
+
+// A session's end-of-connection steps run once: by its worker when the
+// partner leaves or the connection breaks, or by Disconnect, whichever claims
+// the end first.
+std::atomic<bool> sessionEndOpen{false};
+bool ClaimSessionEnd() { return sessionEndOpen.exchange(false); }
+
+// The slot is emptied before the wait, so a command the wait lets through
+// finds no worker half stopped.
+void StopAndJoin(std::unique_ptr<NetWorker>& slot) {
+    const std::unique_ptr<NetWorker> worker = std::move(slot);
+    if (worker) worker->StopAndJoin();
+}
+
+// A short notice with tones on a thread of its own, which stays detached: it
+// holds no socket, touches only the window layer and the tone state (both
+// outlive it), ends within a second, and starts once per connection.
+void StartShortNotice(void (*notice)()) { std::thread(notice).detach(); }
 
 void SetChatSocket(SocketPtr s) {
     std::lock_guard lock(socketsMutex);
@@ -105,73 +125,100 @@ void ConnectedNotice() {
         sound::Beep(2000, 50);
     }
     const win::Hwnd dialog = MainDialog;
-    if (dialog != win::NoWindow && MonitorButtonText() == "Monitor ON") win::SendCommand(dialog, MonitorButton);
+    if (dialog != win::NoWindow && MonitorButtonText() == MonitorOnText)
+        win::SendCommand(dialog, MonitorButton);
 }
 
-// Run by the worker whose receive loop has ended. statusKind is 3 after a
-// session (0 for the hail-connect worker, which also leaves the clock alone).
-void EndOfConnection(int statusKind, bool stopClock) {
-    if (stopClock) StopElapsedClock();
-    Connecting = 0;
-    Receiving = 0;
-    OfferFlashing = 0;
-    AwaitingDecision = 0;
-    Connected = 0;
-    Listening = 0;
-    if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) win::EnableMenuItem(frame, CmdSendFile, true);
-    ShowTitle();
-    ShowStatus(statusKind);
+// Run by the worker whose receive loop has ended, once it has claimed the end.
+void EndOfConnection(bool hailConnect) {
+    const auto end = EndOfConnectionSteps(hailConnect);
     const auto [chat, listen] = SessionSockets();
-    if (chat) chat->Cancel();
-    if (listen) listen->Cancel();
-    DisconnectTones();
-    CloseSocket(chat);
-    CloseSocket(listen);
-    SetListenButton("Listen OFF", -1);
-    EnableSessionButtons();
+    for (const EndStep step : end.steps) {
+        switch (step) {
+            case EndStep::StopClock:
+                StopElapsedClock();
+                break;
+            case EndStep::ClearSessionFlags:
+                Connecting = 0;
+                Receiving = 0;
+                OfferFlashing = 0;
+                AwaitingDecision = 0;
+                Connected = 0;
+                Listening = 0;
+                break;
+            case EndStep::EnableSendFile:
+                if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) {
+                    win::EnableMenuItem(frame, CmdSendFile, true);
+                }
+                break;
+            case EndStep::ShowTitle:
+                ShowTitle();
+                break;
+            case EndStep::ShowStatus:
+                ShowStatus(end.status);
+                break;
+            case EndStep::CancelSockets:
+                if (chat) chat->Cancel();
+                if (listen) listen->Cancel();
+                break;
+            case EndStep::DisconnectTones:
+                DisconnectTones();
+                break;
+            case EndStep::CloseSockets:
+                CloseSocket(chat);
+                CloseSocket(listen);
+                break;
+            case EndStep::ListenOff:
+                SetListenButton(ListenOffText, -1);
+                break;
+            case EndStep::EnableSessionButtons:
+                EnableSessionButtons();
+                break;
+        }
+    }
 }
 
-void ListenFailed(bool portInUse, int generation) {
-    if (generation != listenGeneration) return;  // stopped meanwhile: nothing to report
+void ListenFailed(bool portInUse, const std::stop_token& stop) {
+    if (stop.stop_requested()) return;  // stopped meanwhile: nothing to report
     EnableSessionButtons();
     if (!portInUse) sound::Beep(1200, 50);
-    SetListenButton("Listen OFF", -1);
+    SetListenButton(ListenOffText, -1);
     if (portInUse) StartFlashNotice(NoticeCode::ReceivePortInUse);
     Receiving = 0;
     CloseSocket(ListenSocketNow());
 }
 
-void ListenWorker(int generation) {
+void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     Connecting = 0;
     Listening = 0;
     Receiving = 1;
     TransferBusy = 0;
 
-    auto listen = std::make_shared<net::CancellableSocket>();
     SetListenSocket(listen);
     if (!listen->Open() || !listen->SetReuseAddress()) {
-        ListenFailed(false, generation);
+        ListenFailed(false, stop);
         return;
     }
+    if (stop.stop_requested()) return;  // Open undid a cancel that came before it
     RefreshLocalAddress(LocalAddress);
     // An empty local address (no suitable interface) listens on every address.
     const auto local = net::ParseDotted(LocalAddress.Get()).value_or(net::AnyAddress);
     if (!listen->Bind(local, Settings.ReceivePort)) {
-        ListenFailed(true, generation);
+        ListenFailed(true, stop);
         return;
     }
     if (!listen->Listen(1)) {
-        ListenFailed(false, generation);
+        ListenFailed(false, stop);
         return;
     }
     // Disconnect runs on the GUI thread: deciding there whether this worker is
     // still wanted leaves no gap in which a stopped listener shows "Listen ON".
     bool wanted = false;
     win::SendToGui([&] {
-        wanted = generation == listenGeneration;
+        wanted = !stop.stop_requested();
         if (!wanted) return;
-        ShowStatus(1);
-        SetListenButton("Listen ON", 6);
+        ShowStatus(StatusKind::WhileListening);
+        SetListenButton(ListenOnText, 6);
         Listening = 1;
     });
     if (!wanted) {
@@ -180,12 +227,13 @@ void ListenWorker(int generation) {
     }
 
     auto chat = std::make_shared<net::CancellableSocket>();
+    std::stop_callback cancelChat(stop, [chat] { chat->Cancel(); });
     net::Ipv4Address peer;
     const net::IoStatus accepted = listen->Accept(*chat, &peer);
-    if (generation != listenGeneration) return;  // stopped by Disconnect
+    if (stop.stop_requested()) return;  // stopped by Disconnect, which takes the end steps
     if (accepted != net::IoStatus::Ok) {
         Receiving = 0;
-        EndOfConnection(3, true);
+        if (ClaimSessionEnd()) EndOfConnection(false);
         return;
     }
     SetChatSocket(chat);
@@ -203,40 +251,31 @@ void ListenWorker(int generation) {
     }
     Connected = 1;
     Receiving = 1;
-    SetListenButton("Connected!", 2);
-    ShowStatus(0);
+    SetListenButton(ConnectedText, 2);
+    ShowStatus(StatusKind::Normal);
     StartSendControl(ControlCode::Greeting);
-    StartWorker(ConnectedNotice);
+    StartShortNotice(ConnectedNotice);
     if (Settings.ShowElapsedTime != 0) StartElapsedClock();
 
     ReceiveLoop(chat);
-    if (generation != listenGeneration) return;
-    EndOfConnection(3, true);
+    if (stop.stop_requested() || !ClaimSessionEnd()) return;
+    EndOfConnection(false);
 }
 
-// The title-bar animation of a pending connect; cuts the attempt off after
-// AnimationCycles cycles by closing the socket.
-void ConnectAnimation(SocketPtr socket, std::shared_ptr<Event> done) {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, false);
-    int cycles = 0;
-    bool closed = false;
-    const std::string address = PartnerAddress.Get();
-    while (Connecting != 0) {
-        if (cycles >= AnimationCycles && !closed) {
-            socket->Shutdown();
-            socket->Close();
-            closed = true;
-        }
-        std::string frame = "Attempting connection at " + address + " ";
-        for (int dots = 1; dots <= AnimationFrames; ++dots) {
-            SetTitleBar(frame + std::string(static_cast<std::size_t>(dots), '.'));
-            if (Connecting != 0) std::this_thread::sleep_for(AnimationFrameTime);
-        }
-        ++cycles;
-    }
-    done->Post();
-    if (dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, true);
+// The connect animation in the main frame's title bar; ListenButton is
+// greyed while it runs.
+void ConnectAnimation(const SocketPtr& socket) {
+    EnableMainItem(ListenButton, false);
+    AnimationEffects fx;
+    fx.setTitle = [](const std::string& text) { SetTitleBar(text); };
+    fx.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    fx.connecting = [] { return Connecting != 0; };
+    fx.cutOff = [&socket] {
+        socket->Shutdown();
+        socket->Close();
+    };
+    RunConnectAnimation(PartnerAddress.Get(), fx);
+    EnableMainItem(ListenButton, true);
 }
 
 enum class ConnectKind { ByName, ByAddress, FromHail };
@@ -268,27 +307,27 @@ std::optional<net::Ipv4Address> PartnerIp(ConnectKind kind) {
     return net::ParseDotted(address);
 }
 
-void ConnectWorker(ConnectKind kind) {
-    if (Listening != 0) {
-        if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) win::SendCommand(dialog, ListenButton);
-    }
+void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_token& stop) {
     Connecting = 1;
     const bool hailUsable = kind != ConnectKind::FromHail || TakeOverHailArgument();
 
-    auto socket = std::make_shared<net::CancellableSocket>();
-    auto done = std::make_shared<Event>();
-    StartWorker([socket, done] { ConnectAnimation(socket, done); });
+    // The animation is this worker's own thread: it ends once Connecting is
+    // cleared, and the worker joins it before going on.
+    std::jthread animation([socket] { ConnectAnimation(socket); });
     if (kind == ConnectKind::FromHail) {
-        ShowStatus(0);
+        ShowStatus(StatusKind::Normal);
         std::this_thread::sleep_for(500ms);
     }
-    const std::string greeting = wire::ComposeConnectingGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
+    const std::string greeting =
+        wire::ComposeConnectingGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
 
-    const auto stopAnimation = [&done] {
+    const auto stopAnimation = [&animation] {
         Connecting = 0;
-        done->Wait();
+        if (animation.joinable()) animation.join();
     };
-    if (!socket->Open()) {
+    const bool opened = socket->Open();
+    if (opened && stop.stop_requested()) socket->Cancel();  // Open undid a cancel that came before it
+    if (!opened) {
         stopAnimation();
         if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) {
             win::SetItemText(dialog, LocalEntry, "Couldn't open socket!");
@@ -296,13 +335,15 @@ void ConnectWorker(ConnectKind kind) {
         return;
     }
     SetChatSocket(socket);
-    const int port = kind == ConnectKind::FromHail ? Settings.ReceivePort.load() : Settings.TransmitPort.load();
+    const int port =
+        kind == ConnectKind::FromHail ? Settings.ReceivePort.load() : Settings.TransmitPort.load();
     const auto ip = PartnerIp(kind);
     socket->SetReuseAddress();
-    const bool connected = hailUsable && ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
+    const bool connected =
+        hailUsable && ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
     if (!connected) {
         stopAnimation();
-        StartConnectFailureNotice();
+        PlaySessionNotice(SessionNotice::ConnectFailed);
         socket->Shutdown();
         socket->Close();
         return;
@@ -311,17 +352,18 @@ void ConnectWorker(ConnectKind kind) {
     stopAnimation();
     ClearTextArea(RemoteArea);
     Connected = 1;
-    StartWorker(ConnectedNotice);
-    SetListenButton("Connected!", 2);
+    StartShortNotice(ConnectedNotice);
+    SetListenButton(ConnectedText, 2);
     Receiving = 1;
     PartnerAddress.Set(net::FormatDotted(*ip));
     if (kind != ConnectKind::FromHail && Settings.ShowElapsedTime != 0) StartElapsedClock();
 
     ReceiveLoop(socket);
+    if (stop.stop_requested() || !ClaimSessionEnd()) return;  // Disconnect took the end steps
     if (kind == ConnectKind::FromHail) {
-        EndOfConnection(0, false);
+        EndOfConnection(true);
     } else {
-        EndOfConnection(3, true);
+        EndOfConnection(false);
     }
 }
 
@@ -333,11 +375,12 @@ std::shared_ptr<net::CancellableSocket> ChatSocket() {
 }
 
 void StartListening() {
-    SetListenButton("Listen ON", -1);
+    SetListenButton(ListenOnText, -1);
     ClearTextArea(RemoteArea);
     ClearTextArea(LocalEntry);
-    const int generation = ++listenGeneration;
-    StartWorker([generation] { ListenWorker(generation); });
+    StopAndJoin(listenWorker);
+    sessionEndOpen = true;
+    listenWorker = std::make_unique<NetWorker>(ListenWorker);
 }
 
 void Disconnect(bool wasConnected) {
@@ -349,51 +392,62 @@ void Disconnect(bool wasConnected) {
     AwaitingDecision = 0;
     OfferFlashing = 0;
     Receiving = 0;
+    // Whoever claims the end first takes the end-of-connection steps; once
+    // stopped, the workers leave them to this function.
+    const bool endClaimed = ClaimSessionEnd();
+    if (listenWorker) listenWorker->RequestStop();
+    if (connectWorker) connectWorker->RequestStop();
     const auto [chat, listen] = SessionSockets();
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);
+    // Joined before the window is set: a worker that was just taking a
+    // connection cannot show "Connected!" after this.
+    StopAndJoin(listenWorker);
+    StopAndJoin(connectWorker);
     ClearTextArea(LocalEntry);
-    if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, true);
-    SetListenButton("Listen OFF", -1);
-    ++listenGeneration;  // the listen worker ends without its own end-of-connection steps
+    if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
+        win::EnableItem(dialog, ListenButton, true);
+    SetListenButton(ListenOffText, -1);
     CloseSocket(chat);
     CloseSocket(listen);
     ShowTitle();
     if (wasConnected) {
-        DisconnectTones();
-        ShowStatus(3);
+        if (endClaimed) DisconnectTones();
+        ShowStatus(StatusKind::SessionEnded);
     } else {
-        ShowStatus(0);
+        ShowStatus(StatusKind::Normal);
     }
 }
 
-void StartConnectByName() {
-    StartWorker([] { ConnectWorker(ConnectKind::ByName); });
-}
-void StartConnectByAddress() {
-    StartWorker([] { ConnectWorker(ConnectKind::ByAddress); });
-}
-void StartConnectFromHail() {
-    StartWorker([] { ConnectWorker(ConnectKind::FromHail); });
+namespace {
+
+void StartConnect(ConnectKind kind) {
+    if (Listening != 0) {
+        if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
+            win::SendCommand(dialog, ListenButton);
+    }
+    StopAndJoin(connectWorker);  // a connect still running ends first
+    sessionEndOpen = true;
+    connectWorker = std::make_unique<NetWorker>(
+        [kind](const SocketPtr& socket, std::stop_token stop) { ConnectWorker(kind, socket, stop); });
 }
 
-void CloseSessionSockets() {
-    ++listenGeneration;
+}  // namespace
+
+void StartConnectByName() { StartConnect(ConnectKind::ByName); }
+void StartConnectByAddress() { StartConnect(ConnectKind::ByAddress); }
+void StartConnectFromHail() { StartConnect(ConnectKind::FromHail); }
+
+void StopSession() {
+    Receiving = 0;
+    Connecting = 0;
+    sessionEndOpen = false;  // the program ends: no end-of-connection steps
+    StopAndJoin(listenWorker);
+    StopAndJoin(connectWorker);
     const auto [chat, listen] = SessionSockets();
     CloseSocket(chat);
     CloseSocket(listen);
-}
-
-void StartConnectFailureNotice() {
-    StartWorker([] {
-        for (int i = 0; i < 3; ++i) {
-            SetTitleBar("");
-            std::this_thread::sleep_for(200ms);
-            SetTitleBar("Could NOT connect!");
-            std::this_thread::sleep_for(700ms);
-        }
-        ShowTitle();
-    });
+    StopSenders();
 }
 
 }  // namespace chat

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The About box (dialog 257) and the "Current IP address" box (dialog 269).
+// The About box (dialog 257), the "Current IP address" box (dialog 269) and
+// the box with the partner's information (dialog 268).
+
+#include <thread>
 
 #include "chat/resources/resources.h"
+#include "chat/session/receiver.h"
 #include "chat/shell/local_address.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/program_state.h"
 #include "shared/dialog_frame.h"
 #include "shared/placement.h"
 
@@ -14,17 +17,34 @@ namespace {
 constexpr char VersionText[] = "Vantrel ver. 0.994";
 
 std::intptr_t AboutProc(win::Hwnd dialog, const win::Message& m) {
-    return InfoBoxProc(dialog, m, {50, 120}, 1002, [dialog] { win::SetItemText(dialog, 1000, VersionText); });
+    return InfoBoxProc(dialog, m, {50, 120}, AboutOk,
+                       [dialog] { win::SetItemText(dialog, AboutVersion, VersionText); });
 }
 
 std::intptr_t CurrentAddressProc(win::Hwnd dialog, const win::Message& m) {
-    return InfoBoxProc(dialog, m, {50, 70}, 1001, [dialog] {
+    return InfoBoxProc(dialog, m, {50, 70}, CurrentAddressOk, [dialog] {
         RefreshLocalAddress(LocalAddress);
-        win::SetItemText(dialog, 1000, LocalAddress.Get());
+        win::SetItemText(dialog, CurrentAddressText, LocalAddress.Get());
     });
 }
 
 }  // namespace
+
+void ShowPartnerInformationInABox(const PartnerInformation& info) {
+    // The box is modal and stays until the user closes it; it runs on a thread
+    // of its own so that the connection's messages keep being handled. The
+    // thread touches nothing but the window layer and its copy of the texts,
+    // so it may outlive the session (and the window: the box then fails to open).
+    std::thread([info] {
+        RunModalDialog(MainDialog, RemotePartyDialogId, [info](win::Hwnd dialog, const win::Message& m) {
+            return InfoBoxProc(dialog, m, {50, 70}, RemotePartyOk, [dialog, &info] {
+                win::SetItemText(dialog, RemotePartyVersion, info.version);
+                win::SetItemText(dialog, RemotePartyFilePort, info.filePort);
+                win::SetItemText(dialog, RemotePartyAddress, info.address);
+            });
+        });
+    }).detach();
+}
 
 std::intptr_t InfoBoxProc(win::Hwnd dialog, const win::Message& m, InfoBoxPlace place, int okButton,
                           const std::function<void()>& fill) {

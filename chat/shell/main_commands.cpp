@@ -6,12 +6,13 @@
 
 #include <map>
 
+#include "chat/hail/hail_state.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/connection_state.h"
 #include "chat/session/sender.h"
 #include "chat/shell/help_window.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/settings_dialogs.h"
 #include "chat/shell/status_text.h"
@@ -20,20 +21,25 @@
 namespace chat {
 namespace {
 
-win::PopupMenu RemoteMenu = 0;
-win::PopupMenu LocalMenu = 0;
-
 // Popup-menu items become main commands.
 int TranslatePopupItem(int id) {
     static const std::map<int, int> table = {
-        {PopRemoteWrap, CmdWrapRemote},       {PopRemoteCopy, CmdCopyRemote},
-        {PopRemoteClear, CmdClearRemote},     {PopRemotePhrases, CmdPhrases},
-        {PopLocalSendFile, CmdSendFile},      {PopLocalAbort, CmdAbortTransfer},
-        {PopLocalDisconnect, CmdDisconnect},  {PopLocalListen, CmdListen},
-        {PopLocalManualConnect, CmdManualConnect}, {PopLocalWakeUp, CmdWakeUp},
-        {PopLocalDownloadDir, CmdDownloadDir}, {PopLocalUploadDir, CmdUploadDir},
-        {PopLocalWrap, CmdWrapLocal},         {PopLocalPaste, CmdPasteLocal},
-        {PopLocalClear, CmdClearLocal},       {PopLocalRemoteInfo, CmdRemoteInfo},
+        {PopRemoteWrap, CmdWrapRemote},
+        {PopRemoteCopy, CmdCopyRemote},
+        {PopRemoteClear, CmdClearRemote},
+        {PopRemotePhrases, CmdPhrases},
+        {PopLocalSendFile, CmdSendFile},
+        {PopLocalAbort, CmdAbortTransfer},
+        {PopLocalDisconnect, CmdDisconnect},
+        {PopLocalListen, CmdListen},
+        {PopLocalManualConnect, CmdManualConnect},
+        {PopLocalWakeUp, CmdWakeUp},
+        {PopLocalDownloadDir, CmdDownloadDir},
+        {PopLocalUploadDir, CmdUploadDir},
+        {PopLocalWrap, CmdWrapLocal},
+        {PopLocalPaste, CmdPasteLocal},
+        {PopLocalClear, CmdClearLocal},
+        {PopLocalRemoteInfo, CmdRemoteInfo},
     };
     const auto it = table.find(id);
     return it == table.end() ? 0 : it->second;
@@ -42,18 +48,18 @@ int TranslatePopupItem(int id) {
 void ListenButtonCommand(win::Hwnd dialog) {
     const std::string text = ListenButtonText();
     bool wasConnected = false;
-    if (text == "Connected!") {
+    if (text == ConnectedText) {
         const int answer = win::MessageBox(dialog, "Are you sure you want to disconnect?",
                                            "Press OK to disconnect or Cancel to abort the operation.",
                                            win::BoxOkCancel | win::BoxIconWarning);
         if (answer == win::BoxResultCancel) return;
         wasConnected = true;
     }
-    if (text == "Listen OFF") {
+    if (text == ListenOffText) {
         if ((win::KeyState() & win::ModCtrl) != 0) {
             Settings.UseMachineIp = Settings.UseMachineIp == 1 ? 0 : 1;
             SaveSettings();
-            ShowStatus(0);
+            ShowStatus(StatusKind::Normal);
         }
         StartListening();
         return;
@@ -62,14 +68,14 @@ void ListenButtonCommand(win::Hwnd dialog) {
 }
 
 void MonitorButtonCommand(win::Hwnd dialog) {
-    if (MonitorButtonText() == "Monitor OFF") {
+    if (MonitorButtonText() == MonitorOffText) {
         // The mail hail monitor arrives with hailing; the button keeps its state texts.
-        win::SetItemText(dialog, MonitorButton, "Monitor ON");
+        win::SetItemText(dialog, MonitorButton, MonitorOnText);
         return;
     }
     MonitorStop = 1;
-    win::SetItemText(dialog, MonitorButton, "Monitor OFF");
-    ShowStatus(Listening != 0 ? 1 : 0);
+    win::SetItemText(dialog, MonitorButton, MonitorOffText);
+    ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal);
 }
 
 void StatusLineCommand(win::Hwnd dialog) {
@@ -89,7 +95,7 @@ void StatusLineCommand(win::Hwnd dialog) {
         Settings.DirectHailEnabled = 1;
     }
     SaveSettings();
-    ShowStatus(0);
+    ShowStatus(StatusKind::Normal);
 }
 
 void CopyRemote(win::Hwnd dialog) {
@@ -114,12 +120,9 @@ void OpenSettingFolder(const SharedText& folder) {
 }  // namespace
 
 void LoadPopupMenus(win::Hwnd dialog) {
-    RemoteMenu = win::LoadPopupMenu(RemotePopupMenu, win::Control(dialog, RemoteArea));
-    LocalMenu = win::LoadPopupMenu(LocalPopupMenu, win::Control(dialog, LocalEntry));
+    RemoteAreaPopup = win::LoadPopupMenu(RemotePopupMenu, win::Control(dialog, RemoteArea));
+    LocalEntryPopup = win::LoadPopupMenu(LocalPopupMenu, win::Control(dialog, LocalEntry));
 }
-
-win::PopupMenu RemoteAreaMenu() { return RemoteMenu; }
-win::PopupMenu LocalEntryMenu() { return LocalMenu; }
 
 void MainCommand(win::Hwnd dialog, int id) {
     if (id == PopLocalCurrentAddress) {
@@ -132,13 +135,23 @@ void MainCommand(win::Hwnd dialog, int id) {
     }
     switch (id) {
         case CmdListen:
-            if (ListenButtonText() == "Listen OFF") win::SendCommand(dialog, ListenButton);
+            if (ListenButtonText() == ListenOffText) win::SendCommand(dialog, ListenButton);
             break;
-        case CmdCopyRemote: CopyRemote(dialog); break;
-        case CmdPasteLocal: win::SendCommand(dialog, PasteButton); break;
-        case CmdManualConnect: ManualConnectDialog(dialog); break;
-        case CmdWrapLocal: ToggleWrap(dialog, LocalEntry, CmdWrapLocal); break;
-        case CmdDownloadDir: OpenSettingFolder(Settings.DownloadDir); break;
+        case CmdCopyRemote:
+            CopyRemote(dialog);
+            break;
+        case CmdPasteLocal:
+            win::SendCommand(dialog, PasteButton);
+            break;
+        case CmdManualConnect:
+            ManualConnectDialog(dialog);
+            break;
+        case CmdWrapLocal:
+            ToggleWrap(dialog, LocalEntry, CmdWrapLocal);
+            break;
+        case CmdDownloadDir:
+            OpenSettingFolder(Settings.DownloadDir);
+            break;
         case CmdPortSettings:
             if (Connected != 0) {
                 WarningBox(dialog, "Attention!", "Ports can not be changed while connected!");
@@ -151,37 +164,81 @@ void MainCommand(win::Hwnd dialog, int id) {
             AccountSettingsDialog(dialog);
             ShowTitle();
             break;
-        case CmdRemoteInfo: StartSendControl(ControlCode::InfoRequest); break;
-        case CmdHailLog: break;  // the hail log list arrives with hailing
-        case CmdExit: win::PostClose(dialog); break;
+        case CmdRemoteInfo:
+            StartSendControl(ControlCode::InfoRequest);
+            break;
+        case CmdHailLog:
+            break;  // the hail log list arrives with hailing
+        case CmdExit:
+            win::PostClose(dialog);
+            break;
         case CmdDisconnect: {
             const std::string text = ListenButtonText();
-            if (text == "Listen ON" || text == "Connected!") win::SendCommand(dialog, ListenButton);
+            if (text == ListenOnText || text == ConnectedText) win::SendCommand(dialog, ListenButton);
             break;
         }
-        case CmdAbout: AboutBox(dialog); break;
-        case CmdCurrentAddress: CurrentAddressBox(dialog); break;
-        case CmdWrapRemote: ToggleWrap(dialog, RemoteArea, CmdWrapRemote); break;
-        case CmdSendFile: break;       // file transfer arrives with the transfer engine
-        case CmdPhrases: break;        // the phrase window arrives with the phrases
-        case CmdMiscSettings: MiscSettingsDialog(dialog); break;
-        case CmdWakeUp: StartSendControl(ControlCode::WakeUp); break;
-        case CmdClearLocal: win::MleClear(dialog, LocalEntry); break;
-        case CmdClearRemote: win::MleClear(dialog, RemoteArea); break;
-        case CmdAbortTransfer: break;  // file transfer arrives with the transfer engine
-        case CmdHailingList: break;    // the hailing list arrives with hailing
-        case CmdUploadDir: OpenSettingFolder(Settings.UploadDir); break;
-        case CmdHelp: ShowHelp(); break;
-        case CmdPgpSettings: PgpSettingsDialog(dialog); break;
-        case ListenButton: ListenButtonCommand(dialog); break;
-        case EchoButton: StartSendControl(ControlCode::EchoRequest); break;
-        case CopyButton: win::MleCopy(dialog, RemoteArea); break;
-        case PasteButton: win::MlePaste(dialog, LocalEntry); break;
-        case MonitorButton: MonitorButtonCommand(dialog); break;
-        case HailButton: break;          // the hailing list arrives with hailing
-        case IncomingFileButton: break;  // file transfer arrives with the transfer engine
-        case StatusLine: StatusLineCommand(dialog); break;
-        default: break;
+        case CmdAbout:
+            AboutBox(dialog);
+            break;
+        case CmdCurrentAddress:
+            CurrentAddressBox(dialog);
+            break;
+        case CmdWrapRemote:
+            ToggleWrap(dialog, RemoteArea, CmdWrapRemote);
+            break;
+        case CmdSendFile:
+            break;  // file transfer arrives with the transfer engine
+        case CmdPhrases:
+            break;  // the phrase window arrives with the phrases
+        case CmdMiscSettings:
+            MiscSettingsDialog(dialog);
+            break;
+        case CmdWakeUp:
+            StartSendControl(ControlCode::WakeUp);
+            break;
+        case CmdClearLocal:
+            win::MleClear(dialog, LocalEntry);
+            break;
+        case CmdClearRemote:
+            win::MleClear(dialog, RemoteArea);
+            break;
+        case CmdAbortTransfer:
+            break;  // file transfer arrives with the transfer engine
+        case CmdHailingList:
+            break;  // the hailing list arrives with hailing
+        case CmdUploadDir:
+            OpenSettingFolder(Settings.UploadDir);
+            break;
+        case CmdHelp:
+            ShowHelp();
+            break;
+        case CmdPgpSettings:
+            PgpSettingsDialog(dialog);
+            break;
+        case ListenButton:
+            ListenButtonCommand(dialog);
+            break;
+        case EchoButton:
+            StartSendControl(ControlCode::EchoRequest);
+            break;
+        case CopyButton:
+            win::MleCopy(dialog, RemoteArea);
+            break;
+        case PasteButton:
+            win::MlePaste(dialog, LocalEntry);
+            break;
+        case MonitorButton:
+            MonitorButtonCommand(dialog);
+            break;
+        case HailButton:
+            break;  // the hailing list arrives with hailing
+        case IncomingFileButton:
+            break;  // file transfer arrives with the transfer engine
+        case StatusLine:
+            StatusLineCommand(dialog);
+            break;
+        default:
+            break;
     }
 }
 

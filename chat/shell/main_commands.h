@@ -12,7 +12,5 @@ void MainCommand(win::Hwnd dialog, int id);
 
 // The popup menus of the two text areas, loaded when the main window starts.
 void LoadPopupMenus(win::Hwnd dialog);
-win::PopupMenu RemoteAreaMenu();
-win::PopupMenu LocalEntryMenu();
 
 }  // namespace chat

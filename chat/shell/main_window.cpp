@@ -4,16 +4,20 @@
 
 #include "chat/shell/main_window.h"
 
+#include "chat/hail/hail_state.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/connection_state.h"
+#include "chat/session/receiver.h"
 #include "chat/shell/help_window.h"
 #include "chat/shell/local_address.h"
 #include "chat/shell/main_commands.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/startup_options.h"
 #include "chat/shell/status_text.h"
 #include "chat/transfer/text_fields.h"
+#include "chat/transfer/transfer_state.h"
+#include "chat/window/remote_area.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
@@ -21,7 +25,6 @@
 namespace chat {
 namespace {
 
-constexpr int RemoteTextLimit = 4096;
 constexpr int LocalTextLimit = 4000;
 
 void ApplyFontsAndColors(win::Hwnd dialog) {
@@ -41,7 +44,8 @@ void ApplyFontsAndColors(win::Hwnd dialog) {
     } else {
         win::SetColorIndex(local, win::PresParam::Background, -2);  // white
     }
-    if (localFore >= 0) win::SetColorRgb(local, win::PresParam::Foreground, static_cast<std::uint32_t>(localFore));
+    if (localFore >= 0)
+        win::SetColorRgb(local, win::PresParam::Foreground, static_cast<std::uint32_t>(localFore));
     if (remoteBack >= 0) {
         win::SetColorRgb(remote, win::PresParam::Background, static_cast<std::uint32_t>(remoteBack));
     } else {
@@ -60,7 +64,7 @@ void ApplyStartupOptions(win::Hwnd dialog) {
     if (options.ForceDialUpAddress || options.ConnectToHailer) Settings.UseMachineIp = 0;
     if (options.ForceNetworkAddress) Settings.UseMachineIp = 1;
     ShowTitle();
-    ShowStatus(0);
+    ShowStatus(StatusKind::Normal);
     if (options.ConnectToHailer) StartConnectFromHail();
     // Queued in this order, they run once the frame is on the screen, so a
     // dialog they open has its main window behind it.
@@ -86,18 +90,19 @@ void Initialize(win::Hwnd dialog) {
     PhraseStartsMinimized = Settings.StartPhrasesAtStartup != 0 ? Settings.StartMinimized.load() : 0;
 
     ApplyFontsAndColors(dialog);
-    win::MleSetTextLimit(dialog, RemoteArea, RemoteTextLimit);
+    win::MleSetTextLimit(dialog, RemoteArea, RemoteAreaLimit);
     win::MleSetTextLimit(dialog, LocalEntry, LocalTextLimit);
     LoadPopupMenus(dialog);
     win::SubclassControl(dialog, RemoteArea);
     win::SubclassControl(dialog, LocalEntry);
     // The two buttons' texts are state that commands compare with; they
     // start without the mnemonic marks of the template.
-    win::SetItemText(dialog, ListenButton, "Listen OFF");
-    win::SetItemText(dialog, MonitorButton, "Monitor OFF");
+    win::SetItemText(dialog, ListenButton, ListenOffText);
+    win::SetItemText(dialog, MonitorButton, MonitorOffText);
 
     MainFrame = frame;
     MainDialog = dialog;
+    SetPartnerInformationHandler(ShowPartnerInformationInABox);
     ApplyStartupOptions(dialog);
 }
 
@@ -120,10 +125,10 @@ void InitFileMenu(win::Hwnd frame) {
             win::EnableMenuItem(frame, CmdAbortTransfer, false);
         }
     }
-    const bool idle = ListenButtonReads("Listen OFF");
+    const bool idle = ListenButtonReads(ListenOffText);
     win::EnableMenuItem(frame, CmdDisconnect, !idle);
     win::EnableMenuItem(frame, CmdListen, idle);
-    const bool connected = ListenButtonReads("Connected!");
+    const bool connected = ListenButtonReads(ConnectedText);
     win::EnableMenuItem(frame, CmdManualConnect, !connected);
     win::EnableMenuItem(frame, CmdWakeUp, connected);
 }
@@ -175,7 +180,7 @@ void Destroy(win::Hwnd dialog) {
 
     MonitorStop = 1;
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
-    CloseSessionSockets();
+    StopSession();
     win::EnableItem(dialog, MonitorButton, false);
     MainDialog = win::NoWindow;
     MainFrame = win::NoWindow;
@@ -226,52 +231,14 @@ std::intptr_t MainWindowProc(win::Hwnd dialog, const win::Message& m) {
 }  // namespace
 
 win::Hwnd CreateMainWindow() {
-    constexpr std::uint32_t flags = win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu | win::FrameMinButton |
-                                    win::FrameMaxButton | win::FrameTaskList | win::FrameAccelTable |
-                                    win::FrameSizeBorder;
-    const win::Hwnd frame = OpenFrameDialog(win::Desktop, MainWindowId, MainWindowProc, "Vantrel for OS/2", flags,
-                                            nullptr);
+    constexpr std::uint32_t flags = win::FrameTitleBar | win::FrameSysMenu | win::FrameMenu |
+                                    win::FrameMinButton | win::FrameMaxButton | win::FrameTaskList |
+                                    win::FrameAccelTable | win::FrameSizeBorder;
+    const win::Hwnd frame =
+        OpenFrameDialog(win::Desktop, MainWindowId, MainWindowProc, "Vantrel for OS/2", flags, nullptr);
     if (frame == win::NoWindow) return win::NoWindow;
     if (Settings.StartMinimized != 0) win::MinimizeWindow(frame);
     return frame;
-}
-
-void ShowTitle() {
-    BuildTitle();
-    SetTitleBar(TitleText.Get());
-}
-
-void ShowStatus(int kind) { PutStatus(BuildStatus(kind)); }
-
-void PutStatus(int color) {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog == win::NoWindow) return;
-    const win::Hwnd line = win::Control(dialog, StatusLine);
-    win::SetColorIndex(line, win::PresParam::Foreground, color);
-    win::SetWindowText(line, StatusText.Get());
-}
-
-void SetTitleBar(const std::string& text) {
-    const win::Hwnd frame = MainFrame;
-    if (frame != win::NoWindow) win::SetWindowText(frame, text);
-}
-
-void SetListenButton(const std::string& text, int colorIndex) {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog == win::NoWindow) return;
-    const win::Hwnd button = win::Control(dialog, ListenButton);
-    win::SetColorIndex(button, win::PresParam::Foreground, colorIndex);
-    win::SetWindowText(button, text);
-}
-
-std::string ListenButtonText() {
-    const win::Hwnd dialog = MainDialog;
-    return dialog == win::NoWindow ? std::string() : win::ItemText(dialog, ListenButton);
-}
-
-std::string MonitorButtonText() {
-    const win::Hwnd dialog = MainDialog;
-    return dialog == win::NoWindow ? std::string() : win::ItemText(dialog, MonitorButton);
 }
 
 }  // namespace chat

@@ -26,7 +26,7 @@ void Refuse(win::Hwnd dialog, const char* text) { WarningBox(dialog, "Attention!
 
 bool ListenButtonReads(const char* text) { return ListenButtonText() == text; }
 
-void RefreshStatusLine() { ShowStatus(Listening != 0 ? 1 : 0); }
+void RefreshStatusLine() { ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal); }
 
 // A number entry: the dialog layer's conversion; an entry that holds no number
 // keeps the setting's old value.
@@ -145,7 +145,7 @@ void ResetPorts(win::Hwnd dialog) {
     win::SetItemInt(dialog, PortFile, Settings.FilePort, true);
     SaveSettings();
     ShowTitle();
-    ShowStatus(0);
+    ShowStatus(StatusKind::Normal);
     win::PostClose(dialog);
 }
 
@@ -161,7 +161,8 @@ std::intptr_t PortSettingsProc(const std::shared_ptr<PortDialogState>& state, wi
             win::SetItemInt(dialog, PortFile, Settings.FilePort, true);
             state->restartListening = ListenButtonReads("Listen ON");
             if (state->restartListening) {
-                if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) win::PostCommand(frame, ListenButton);
+                if (const win::Hwnd frame = MainFrame; frame != win::NoWindow)
+                    win::PostCommand(frame, ListenButton);
             }
             return 0;
         case win::Msg::Command:
@@ -171,7 +172,8 @@ std::intptr_t PortSettingsProc(const std::shared_ptr<PortDialogState>& state, wi
             return 0;
         case win::Msg::Destroy:
             if (state->restartListening) {
-                if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) win::SendCommand(frame, ListenButton);
+                if (const win::Hwnd frame = MainFrame; frame != win::NoWindow)
+                    win::SendCommand(frame, ListenButton);
             }
             return DialogFrameHelper(dialog, dialog, m);
         default:
@@ -256,7 +258,8 @@ void InitMisc(win::Hwnd dialog) {
 }
 
 void SaveMisc(win::Hwnd dialog) {
-    if (const auto interval = win::SpinValue(dialog, MiscInterval)) Settings.MonitorIntervalSeconds = *interval;
+    if (const auto interval = win::SpinValue(dialog, MiscInterval))
+        Settings.MonitorIntervalSeconds = *interval;
     Settings.HailListenLevel = 2;
     Settings.DownloadDir.Set(win::ItemText(dialog, MiscDownloadDir));
     Settings.UploadDir.Set(win::ItemText(dialog, MiscUploadDir));
@@ -274,12 +277,12 @@ void SaveMisc(win::Hwnd dialog) {
         if (Connected != 0 && main != win::NoWindow) {
             win::StartTimer(main, ElapsedTimerId, ElapsedTimerMs);
             ElapsedSeconds = 0;
-            ShowStatus(0);
+            ShowStatus(StatusKind::Normal);
         }
     } else {
         Settings.ShowElapsedTime = 0;
         if (main != win::NoWindow) win::StopTimer(main, ElapsedTimerId);
-        if (Connected != 0) ShowStatus(0);
+        if (Connected != 0) ShowStatus(StatusKind::Normal);
     }
 
     Settings.MonitorMode = win::Check(dialog, MiscNetworkMode) != 0 ? 1 : 0;
@@ -398,11 +401,13 @@ std::intptr_t AccountSettingsProc(win::Hwnd dialog, const win::Message& m) {
             CenterOnScreen(dialog);
             LoadSettings();
             win::SetCheck(dialog, AccountSendmail, Settings.UseSystemSendmail == 1 ? 1 : 0);
-            for (const AccountEntry& e : AccountEntries) win::SetItemText(dialog, e.id, (Settings.*e.field).Get());
+            for (const AccountEntry& e : AccountEntries)
+                win::SetItemText(dialog, e.id, (Settings.*e.field).Get());
             return 0;
         case win::Msg::Command:
             if (m.p1 == AccountSave) {
-                for (const AccountEntry& e : AccountEntries) (Settings.*e.field).Set(win::ItemText(dialog, e.id));
+                for (const AccountEntry& e : AccountEntries)
+                    (Settings.*e.field).Set(win::ItemText(dialog, e.id));
                 Settings.UseSystemSendmail = win::Check(dialog, AccountSendmail) != 0 ? 1 : 0;
                 SaveSettings();
                 BuildTitle();
@@ -421,12 +426,15 @@ void ManualConnectDialog(win::Hwnd owner) { RunModalDialog(owner, ManualConnectD
 
 void PortSettingsDialog(win::Hwnd owner) {
     auto state = std::make_shared<PortDialogState>();
-    RunModalDialog(owner, PortSettingsDialogId,
-             [state](win::Hwnd dialog, const win::Message& m) { return PortSettingsProc(state, dialog, m); });
+    RunModalDialog(owner, PortSettingsDialogId, [state](win::Hwnd dialog, const win::Message& m) {
+        return PortSettingsProc(state, dialog, m);
+    });
 }
 
 void MiscSettingsDialog(win::Hwnd owner) { RunModalDialog(owner, MiscSettingsDialogId, MiscSettingsProc); }
 void PgpSettingsDialog(win::Hwnd owner) { RunModalDialog(owner, PgpSettingsDialogId, PgpSettingsProc); }
-void AccountSettingsDialog(win::Hwnd owner) { RunModalDialog(owner, AccountSettingsDialogId, AccountSettingsProc); }
+void AccountSettingsDialog(win::Hwnd owner) {
+    RunModalDialog(owner, AccountSettingsDialogId, AccountSettingsProc);
+}
 
 }  // namespace chat

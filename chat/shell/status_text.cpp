@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/status_text.h"
 
-#include "chat/shell/program_state.h"
+#include "chat/hail/hail_state.h"
+#include "chat/session/connection_state.h"
+#include "chat/shell/local_address.h"
 #include "chat/shell/settings.h"
 
 namespace chat {
@@ -19,7 +21,8 @@ std::string Cut(std::string text) {
 
 std::string ComposeTitle(const TitleInputs& in) {
     std::string title = "Vantrel";
-    if (in.connected) title.append("     Connected to ").append(in.partnerName).append(" at ").append(in.partnerAddress);
+    if (in.connected)
+        title.append("     Connected to ").append(in.partnerName).append(" at ").append(in.partnerAddress);
     return Cut(std::move(title));
 }
 
@@ -29,7 +32,7 @@ StatusComposition ComposeStatus(const StatusInputs& in) {
     const std::string r = std::to_string(in.receivePort);
     const std::string t = std::to_string(in.transmitPort);
     std::string& s = out.text;
-    if (in.kind == StatusListening) {
+    if (in.kind == StatusKind::WhileListening) {
         s = "Listening for connection on Ports : R:" + r + "  T:" + t + "  ";
         if (!in.localAddress.empty()) s.append("at : ").append(in.localAddress);
     } else {
@@ -38,7 +41,7 @@ StatusComposition ComposeStatus(const StatusInputs& in) {
         s.append("    Ports   R:").append(r).append("  T:").append(t);
         s.append("  F:").append(std::to_string(in.filePort));
         s.append(in.monitorStop ? "    Hail Monior OFF" : "    Hail Monior ON");
-        const bool showClock = in.connected ? in.showElapsedTime != 0 : in.kind == StatusSessionEnded;
+        const bool showClock = in.connected ? in.showElapsedTime != 0 : in.kind == StatusKind::SessionEnded;
         if (showClock) s.append("    ").append(in.elapsedText);
     }
     s = Cut(std::move(s));
@@ -66,7 +69,7 @@ void BuildTitle() {
     TitleText.Set(ComposeTitle(in));
 }
 
-int BuildStatus(int kind) {
+int BuildStatus(StatusKind kind) {
     StatusInputs in;
     in.kind = kind;
     in.directHailActive = DirectHailActive != 0;
@@ -91,7 +94,7 @@ int ElapsedTick() {
     // Counting started at 0; anything outside the clock's range starts it again.
     if (seconds < 0 || seconds >= ElapsedWrap) seconds = 0;
     ElapsedText.Set(FormatElapsed(seconds));
-    const int color = BuildStatus(StatusNormal);
+    const int color = BuildStatus(StatusKind::Normal);
     ElapsedSeconds = seconds + 1;
     return color;
 }

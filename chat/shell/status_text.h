@@ -13,13 +13,15 @@ namespace chat {
 
 inline SharedText TitleText{260};
 inline SharedText StatusText{260};
-inline SharedText ElapsedText{8};       // "H:MM:SS" once the clock has run
+inline SharedText ElapsedText{8};  // "H:MM:SS" once the clock has run
 inline std::atomic<int> ElapsedSeconds{0};
 
 // Kinds of BuildStatus.
-constexpr int StatusNormal = 0;
-constexpr int StatusListening = 1;     // callers pass it while Listening is set
-constexpr int StatusSessionEnded = 3;  // right after a session ended: shows the elapsed time once
+enum class StatusKind {
+    Normal = 0,
+    WhileListening = 1,  // callers pass it while Listening is set
+    SessionEnded = 3,    // right after a session ended: shows the elapsed time once
+};
 
 // The clock runs from 0:00:00 to 9:59:59 and starts again.
 constexpr int ElapsedWrap = 36000;
@@ -31,7 +33,7 @@ struct TitleInputs {
 };
 
 struct StatusInputs {
-    int kind = StatusNormal;
+    StatusKind kind = StatusKind::Normal;
     bool directHailActive = false;
     int monitorMode = 0;
     int receivePort = 6667;
@@ -64,7 +66,7 @@ std::string FormatElapsed(int seconds);
 // The same from the program's state: fills TitleText.
 void BuildTitle();
 // Fills StatusText and returns the colour index the caller gives StatusLine.
-int BuildStatus(int kind);
+int BuildStatus(StatusKind kind);
 // One second of the clock: shows ElapsedSeconds in ElapsedText, counts on,
 // rebuilds StatusText (normal kind) and returns its colour index. The caller
 // shows StatusText.

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "chat/transfer/text_fields.h"
 
-
 #include "chat/resources/resources.h"
 #include "chat/session/sender.h"
-#include "chat/shell/main_commands.h"
 #include "chat/shell/settings.h"
+#include "chat/window/main_window_handles.h"
 
 namespace chat {
 namespace {
@@ -15,10 +14,12 @@ void RememberLook(win::Hwnd dialog, int id) {
     const bool local = id == LocalEntry;
     (local ? Settings.LocalFont : Settings.RemoteFont).Set(win::FontName(control));
     if (const auto back = win::PresColor(control, win::PresParam::Background)) {
-        (local ? Settings.LocalBackColor : Settings.RemoteBackColor) = static_cast<std::int32_t>(*back & 0xffffff);
+        (local ? Settings.LocalBackColor : Settings.RemoteBackColor) =
+            static_cast<std::int32_t>(*back & 0xffffff);
     }
     if (const auto fore = win::PresColor(control, win::PresParam::Foreground)) {
-        (local ? Settings.LocalForeColor : Settings.RemoteForeColor) = static_cast<std::int32_t>(*fore & 0xffffff);
+        (local ? Settings.LocalForeColor : Settings.RemoteForeColor) =
+            static_cast<std::int32_t>(*fore & 0xffffff);
     }
     SaveSettings();
 }
@@ -35,8 +36,8 @@ std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m) {
             }
             return 1;
         case win::Msg::ContextMenu:
-            if (id == LocalEntry) win::ShowPopupMenu(LocalEntryMenu());
-            if (id == RemoteArea) win::ShowPopupMenu(RemoteAreaMenu());
+            if (id == LocalEntry) win::ShowPopupMenu(LocalEntryPopup);
+            if (id == RemoteArea) win::ShowPopupMenu(RemoteAreaPopup);
             return 0;
         case win::Msg::PresParamChanged:
             if (id == LocalEntry || id == RemoteArea) RememberLook(dialog, id);

@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "platform/window/internal.h"
@@ -24,6 +25,7 @@ struct Task {
     enum class State { Pending, Running, Done, Abandoned };
     std::function<void()> fn;
     State state = State::Pending;
+    bool waited = false;  // SendToGui from another thread: its caller waits for it
 };
 
 struct Core {
@@ -86,6 +88,32 @@ void RunNextTask() {
     TheCore().cv.notify_all();
 }
 
+// Runs the oldest task another thread waits for, leaving posted ones queued;
+// false when there is none.
+bool RunNextWaitedTask() {
+    std::shared_ptr<Task> task;
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(TheCore().mutex);
+        for (const auto& queued : TheCore().queue) {
+            if (queued->waited && queued->state == Task::State::Pending) {
+                task = queued;
+                break;
+            }
+        }
+        if (!task) return false;
+        task->state = Task::State::Running;
+        fn = std::move(task->fn);
+    }
+    fn();
+    {
+        std::lock_guard lock(TheCore().mutex);
+        task->state = Task::State::Done;
+    }
+    TheCore().cv.notify_all();
+    return true;
+}
+
 }  // namespace
 
 std::mutex& CoreMutex() { return TheCore().mutex; }
@@ -107,12 +135,14 @@ bool RunOnGui(const std::function<void()>& fn) {
     }
     auto task = std::make_shared<Task>();
     task->fn = fn;
+    task->waited = true;
     {
         std::lock_guard lock(TheCore().mutex);
         if (TheCore().closed || wakeFd.load() < 0) return false;
         TheCore().queue.push_back(task);
     }
     Wake();
+    TheCore().cv.notify_all();  // a GUI thread waiting to join a worker runs it at once
     std::unique_lock lock(TheCore().mutex);
     TheCore().cv.wait(lock, [&] {
         return task->state == Task::State::Done || (TheCore().closed && task->state == Task::State::Pending);
@@ -210,6 +240,21 @@ void PostToGui(std::function<void()> fn) {
         detail::TheCore().queue.push_back(task);
     }
     detail::Wake();
+}
+
+void WaitServingWorkers(const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    while (!done()) {
+        const int fd = detail::wakeFd.load();
+        if (!IsGuiThread() || fd < 0) {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        if (detail::RunNextWaitedTask()) continue;
+        // A task handed over meanwhile notifies; the time-out rechecks done().
+        std::unique_lock lock(detail::TheCore().mutex);
+        detail::TheCore().cv.wait_for(lock, 2ms);
+    }
 }
 
 }  // namespace win

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/automation.h"
 #include "platform/window/window.h"
 
 class QAction;

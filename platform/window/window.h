@@ -38,13 +38,13 @@ constexpr Hwnd Desktop = 1;  // the screen; owner of top-level windows
 // ---------------------------------------------------------------- templates
 
 enum class ControlKind {
-    Static,       // static text
-    Button,       // push button
+    Static,  // static text
+    Button,  // push button
     CheckBox,
     RadioButton,
     GroupBox,
-    Entry,        // single-line entry field
-    MultiLine,    // multi-line entry (MLE)
+    Entry,      // single-line entry field
+    MultiLine,  // multi-line entry (MLE)
     ListBox,
     SpinButton,
 };
@@ -72,16 +72,17 @@ struct ControlTemplate {
     int id = 0;
     ControlKind kind = ControlKind::Static;
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units, bottom-left origin
-    std::string text;                   // "~" marks the mnemonic character
+    std::string text;                  // "~" marks the mnemonic character
     std::uint32_t style = None;
-    std::string font;                   // "size.Face" presentation font, or empty
-    int textLimit = 0;                  // entry / multi-line limit, 0 = default
-    int foreColor = -3, backColor = -3; // colour index (see SetPresColor), -3 = none
+    std::string font;                    // "size.Face" presentation font, or empty
+    int textLimit = 0;                   // entry / multi-line limit, 0 = default
+    int foreColor = -3, backColor = -3;  // colour index (see SetPresColor), -3 = none
 };
 
 // A control template in one expression, for templates written as data.
-inline ControlTemplate MakeControl(ControlKind kind, int id, int x, int y, int cx, int cy, std::string text = {},
-                                   std::uint32_t style = None, std::string font = {}, int textLimit = 0) {
+inline ControlTemplate MakeControl(ControlKind kind, int id, int x, int y, int cx, int cy,
+                                   std::string text = {}, std::uint32_t style = None, std::string font = {},
+                                   int textLimit = 0) {
     ControlTemplate c;
     c.id = id;
     c.kind = kind;
@@ -172,11 +173,11 @@ constexpr std::intptr_t KeyEscape = 0x01000000, KeyTab = 0x01000001, KeyBackspac
                         KeyReturn = 0x01000004, KeyEnter = 0x01000005;
 
 enum class Notify {
-    Clicked = 1,     // check box, radio button clicked
-    Selected = 2,    // list box selection changed
-    Enter = 3,       // list box item double-clicked or Enter pressed
-    Changed = 4,     // entry / multi-line text changed
-    SpinChanged = 5, // spin button value changed
+    Clicked = 1,      // check box, radio button clicked
+    Selected = 2,     // list box selection changed
+    Enter = 3,        // list box item double-clicked or Enter pressed
+    Changed = 4,      // entry / multi-line text changed
+    SpinChanged = 5,  // spin button value changed
 };
 
 struct Message {
@@ -190,7 +191,9 @@ struct Message {
 // Close handling dismisses and destroys).
 using DialogProc = std::function<std::intptr_t(Hwnd dialog, const Message&)>;
 
-inline std::intptr_t PackSize(int cx, int cy) { return (static_cast<std::intptr_t>(cx) << 16) | (cy & 0xffff); }
+inline std::intptr_t PackSize(int cx, int cy) {
+    return (static_cast<std::intptr_t>(cx) << 16) | (cy & 0xffff);
+}
 inline int PackedCx(std::intptr_t v) { return static_cast<int>(v >> 16); }
 inline int PackedCy(std::intptr_t v) { return static_cast<int>(v & 0xffff); }
 
@@ -206,17 +209,22 @@ bool IsGuiThread();
 // Runs fn on the GUI thread and waits (send) / queues it and returns (post).
 void SendToGui(const std::function<void()>& fn);
 void PostToGui(std::function<void()> fn);
+// Waits until done() holds. On the GUI thread it meanwhile runs the work
+// other threads wait for (SendToGui and every window call made from a
+// worker), so a thread that is ending may still use the window while the GUI
+// thread waits to join it. Posted messages and the user's input wait.
+void WaitServingWorkers(const std::function<bool()>& done);
 
 // ---------------------------------------------------------------- dialogs and frames
 
 enum FrameFlags : std::uint32_t {
     FrameTitleBar = 1u << 0,
     FrameSysMenu = 1u << 1,
-    FrameMenu = 1u << 2,       // menu bar loaded from the menu template with the frame id
+    FrameMenu = 1u << 2,  // menu bar loaded from the menu template with the frame id
     FrameMinButton = 1u << 3,
     FrameMaxButton = 1u << 4,
-    FrameTaskList = 1u << 5,   // listed in the switch list
-    FrameAccelTable = 1u << 6, // accelerator table with the frame id
+    FrameTaskList = 1u << 5,    // listed in the switch list
+    FrameAccelTable = 1u << 6,  // accelerator table with the frame id
     FrameSizeBorder = 1u << 7,
 };
 
@@ -272,7 +280,7 @@ Rect FrameBorderSize(Hwnd frame);  // cx, cy: border thickness
 
 void ShowWindow(Hwnd w, bool show);
 bool IsVisible(Hwnd w);
-void ActivateWindow(Hwnd w);     // show, raise to the top and give it the focus
+void ActivateWindow(Hwnd w);  // show, raise to the top and give it the focus
 void MinimizeWindow(Hwnd w);
 void RestoreWindow(Hwnd w);
 void MaximizeWindow(Hwnd w);
@@ -329,12 +337,16 @@ int MleInsert(Hwnd dialog, int id, int position, const std::string& text);
 std::string MleExport(Hwnd dialog, int id, int start, int count);
 void MleSetSelection(Hwnd dialog, int id, int anchor, int cursor);
 std::pair<int, int> MleSelection(Hwnd dialog, int id);  // (start, end)
-void MleCopy(Hwnd dialog, int id);   // selection to the clipboard
-void MlePaste(Hwnd dialog, int id);  // clipboard at the cursor
-void MleClear(Hwnd dialog, int id);  // whole text emptied
+void MleCopy(Hwnd dialog, int id);                      // selection to the clipboard
+void MlePaste(Hwnd dialog, int id);                     // clipboard at the cursor
+void MleClear(Hwnd dialog, int id);                     // whole text emptied
+// Removes whole lines from the start until at most keep characters remain
+// (the last line stays even when it is longer); returns how many went.
+int MleDropOldest(Hwnd dialog, int id, int keep);
 
 // List box. Item indexes from 0; -1 = none.
-int ListInsert(Hwnd dialog, int id, const std::string& text);  // sorted when the template says so; returns index
+int ListInsert(Hwnd dialog, int id,
+               const std::string& text);  // sorted when the template says so; returns index
 int ListCount(Hwnd dialog, int id);
 std::string ListItemText(Hwnd dialog, int id, int index);
 void ListSetHandle(Hwnd dialog, int id, int index, std::intptr_t handle);
@@ -413,7 +425,13 @@ enum BoxStyle : std::uint32_t {
     BoxIconQuestion = 1u << 7,
     BoxDefault2 = 1u << 8,  // second button is the default
 };
-enum BoxResult { BoxResultError = 0, BoxResultOk = 1, BoxResultCancel = 2, BoxResultYes = 6, BoxResultNo = 7 };
+enum BoxResult {
+    BoxResultError = 0,
+    BoxResultOk = 1,
+    BoxResultCancel = 2,
+    BoxResultYes = 6,
+    BoxResultNo = 7
+};
 // Application-modal to owner; runs on the GUI thread, the caller waits.
 int MessageBox(Hwnd owner, const std::string& title, const std::string& text, std::uint32_t style);
 
@@ -448,34 +466,5 @@ void SetDragSource(Hwnd dialog, int id, std::function<void()> onBeginDrag);
 // Drags a file out of the control for copying, showing the icon iconId (0 =
 // the default image); returns when the drag ends, true when it was dropped.
 bool DragFileOut(Hwnd dialog, int id, const std::string& path, int iconId = 0);
-
-// ---------------------------------------------------------------- automation support
-// Used by the automation interface (tests drive the programs through it) and by
-// the dialog screenshot tool. They act as a user would: a click delivers the
-// same messages as a real click.
-
-enum class WindowKind { Frame, Dialog, MessageBox, FileDialog, Control };
-std::vector<Hwnd> TopLevelWindows();  // frames, top-level dialogs, message boxes, in creation order
-WindowKind KindOf(Hwnd w);
-// Every text the frame's title bar has shown, oldest first (at most the last 500).
-std::vector<std::string> TitleHistory(Hwnd frame);
-// Message box: its text, and pressing one of its buttons by result code.
-std::string BoxText(Hwnd box);
-bool AnswerBox(Hwnd box, int result);
-// Answer the next message box that opens (result code) instead of showing it.
-void AnswerNextBox(int result);
-// Answer the next file dialog with a path (nullopt = cancel).
-void AnswerNextFileDialog(std::optional<std::string> path);
-// Simulated user input; mods are held for the duration of the event.
-void ClickControl(Hwnd dialog, int id, std::uint32_t mods = ModNone);
-void ChooseMenuItem(Hwnd frame, int itemId, std::uint32_t mods = ModNone);  // InitMenu of its submenu first
-// Types text into an entry or multi-line control at its cursor; "\n" in text
-// is the Enter key (delivered as Char to a subclassed control first).
-void TypeKeys(Hwnd dialog, int id, const std::string& text, std::uint32_t mods = ModNone);
-void ListDoubleClick(Hwnd dialog, int id, int index);
-// Drops files on a control as a user would; true when the control took them.
-bool DropFiles(Hwnd dialog, int id, const std::vector<std::string>& paths, std::uint32_t mods = ModNone);
-// Renders the window to a PNG file; false on failure.
-bool GrabToPng(Hwnd w, const std::string& path);
 
 }  // namespace win

@@ -7,15 +7,15 @@
 #include <QEventLoop>
 #include <QVariant>
 #include <QWidget>
-
 #include <atomic>
 #include <string>
 #include <thread>
 
+#include "platform/window/automation.h"
 #include "platform/window/window.h"
 
 inline win::ControlTemplate MakeControl(int id, win::ControlKind kind, int x, int y, int cx, int cy,
-                                       std::string text = {}, std::uint32_t style = win::None) {
+                                        std::string text = {}, std::uint32_t style = win::None) {
     return win::MakeControl(kind, id, x, y, cx, cy, std::move(text), style);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/automation.h"
 #include "platform/window/window.h"
 #include "shared/dialog_frame.h"
 #include "shared/frame_flags.h"

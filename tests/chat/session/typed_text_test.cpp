@@ -11,6 +11,7 @@
 #include "chat/session/sender.h"
 #include "chat/shell/main_window.h"
 #include "chat/shell/settings.h"
+#include "platform/window/automation.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -27,8 +28,9 @@ protected:
         RegisterChatResources();
     }
     void SetUp() override {
-        dialog_ = win::LoadDialog(win::Desktop, MainWindowId,
-                                  [](win::Hwnd, const win::Message&) { return std::intptr_t{1}; }, nullptr);
+        dialog_ = win::LoadDialog(
+            win::Desktop, MainWindowId, [](win::Hwnd, const win::Message&) { return std::intptr_t{1}; },
+            nullptr);
         ASSERT_NE(dialog_, win::NoWindow);
         MainDialog = dialog_;
         Settings.Nickname.Set("Bob");

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/shell/program_state.h"
+#include "chat/hail/hail_state.h"
+#include "chat/session/connection_state.h"
+#include "chat/shell/local_address.h"
 #include "chat/shell/settings.h"
+#include "tests/support/program_state_reset.h"
 
 namespace chat {
 namespace {
@@ -28,37 +31,60 @@ StatusInputs With(Change change) {
 TEST(ComposeStatus, TextsAndColours) {
     const StatusCase cases[] = {
         {"defaults, monitor off", Defaults(), "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
-        {"PGP and network mode", With([](StatusInputs& in) { in.pgpEnabled = 1; in.useMachineIp = 1; }),
+        {"PGP and network mode", With([](StatusInputs& in) {
+             in.pgpEnabled = 1;
+             in.useMachineIp = 1;
+         }),
          "PGP    NETW    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
         {"monitor on", With([](StatusInputs& in) { in.monitorStop = false; }),
          "INET    Ports   R:6667  T:6667  F:21    Hail Monior ON", -1},
-        {"other ports, negative included",
-         With([](StatusInputs& in) { in.receivePort = 7000; in.transmitPort = -5; in.filePort = 2121; }),
+        {"other ports, negative included", With([](StatusInputs& in) {
+             in.receivePort = 7000;
+             in.transmitPort = -5;
+             in.filePort = 2121;
+         }),
          "INET    Ports   R:7000  T:-5  F:2121    Hail Monior OFF", -1},
-        {"listening without a local address", With([](StatusInputs& in) { in.kind = StatusListening; }),
+        {"listening without a local address",
+         With([](StatusInputs& in) { in.kind = StatusKind::WhileListening; }),
          "Listening for connection on Ports : R:6667  T:6667  ", -1},
-        {"listening with a local address",
-         With([](StatusInputs& in) { in.kind = StatusListening; in.localAddress = "10.0.0.5"; }),
+        {"listening with a local address", With([](StatusInputs& in) {
+             in.kind = StatusKind::WhileListening;
+             in.localAddress = "10.0.0.5";
+         }),
          "Listening for connection on Ports : R:6667  T:6667  at : 10.0.0.5", -1},
-        {"connected with the clock shown",
-         With([](StatusInputs& in) { in.connected = true; in.showElapsedTime = 1; in.elapsedText = "0:01:14"; }),
+        {"connected with the clock shown", With([](StatusInputs& in) {
+             in.connected = true;
+             in.showElapsedTime = 1;
+             in.elapsedText = "0:01:14";
+         }),
          "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF    0:01:14", -1},
-        {"connected without the clock",
-         With([](StatusInputs& in) { in.connected = true; in.elapsedText = "0:01:14"; }),
+        {"connected without the clock", With([](StatusInputs& in) {
+             in.connected = true;
+             in.elapsedText = "0:01:14";
+         }),
          "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
-        {"session just ended shows the clock once",
-         With([](StatusInputs& in) { in.kind = StatusSessionEnded; in.elapsedText = "0:00:09"; }),
+        {"session just ended shows the clock once", With([](StatusInputs& in) {
+             in.kind = StatusKind::SessionEnded;
+             in.elapsedText = "0:00:09";
+         }),
          "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF    0:00:09", -1},
-        {"after that, no clock",
-         With([](StatusInputs& in) { in.elapsedText = "0:00:09"; in.showElapsedTime = 1; }),
+        {"after that, no clock", With([](StatusInputs& in) {
+             in.elapsedText = "0:00:09";
+             in.showElapsedTime = 1;
+         }),
          "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
-        {"direct hail in network mode is red",
-         With([](StatusInputs& in) { in.directHailActive = true; in.monitorMode = 1; }),
+        {"direct hail in network mode is red", With([](StatusInputs& in) {
+             in.directHailActive = true;
+             in.monitorMode = 1;
+         }),
          "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", 2},
         {"direct hail in Internet mode is blue", With([](StatusInputs& in) { in.directHailActive = true; }),
          "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", 1},
-        {"colour also while listening",
-         With([](StatusInputs& in) { in.kind = StatusListening; in.directHailActive = true; in.monitorMode = 1; }),
+        {"colour also while listening", With([](StatusInputs& in) {
+             in.kind = StatusKind::WhileListening;
+             in.directHailActive = true;
+             in.monitorMode = 1;
+         }),
          "Listening for connection on Ports : R:6667  T:6667  ", 2},
     };
     for (const StatusCase& c : cases) {
@@ -70,7 +96,7 @@ TEST(ComposeStatus, TextsAndColours) {
 
 TEST(ComposeStatus, LongTextIsCutAt259) {
     StatusInputs in;
-    in.kind = StatusListening;
+    in.kind = StatusKind::WhileListening;
     in.localAddress = std::string(400, 'a');
     EXPECT_EQ(ComposeStatus(in).text.size(), 259u);
 }
@@ -84,26 +110,16 @@ TEST(ComposeTitle, NamesThePartnerWhileConnected) {
 }
 
 TEST(FormatElapsed, HoursMinutesSeconds) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "0:00:00"}, {74, "0:01:14"}, {3599, "0:59:59"}, {3600, "1:00:00"}, {35999, "9:59:59"},
-        {36000, "0:00:00"}, {-1, "0:00:00"}};
+    const std::pair<int, const char*> cases[] = {{0, "0:00:00"},    {74, "0:01:14"},    {3599, "0:59:59"},
+                                                 {3600, "1:00:00"}, {35999, "9:59:59"}, {36000, "0:00:00"},
+                                                 {-1, "0:00:00"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatElapsed(seconds), text) << seconds;
 }
 
 // The wrappers read the program's state; each test sets what it relies on.
 class StatusFromState : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Connected = 0;
-        DirectHailActive = 0;
-        MonitorStop = 1;
-        Settings.ShowElapsedTime = 0;
-        Settings.PgpEnabled = 0;
-        Settings.UseMachineIp = 0;
-        LocalAddress.Set("");
-        ElapsedText.Set("");
-        ElapsedSeconds = 0;
-    }
+    void SetUp() override { testing::ResetProgramState(); }
     void TearDown() override { SetUp(); }
 };
 
@@ -142,12 +158,12 @@ TEST_F(StatusFromState, ColourAndListeningForm) {
     DirectHailActive = 1;
     Settings.MonitorMode = 1;
     LocalAddress.Set("10.1.2.3");
-    EXPECT_EQ(BuildStatus(StatusListening), 2);
+    EXPECT_EQ(BuildStatus(StatusKind::WhileListening), 2);
     EXPECT_EQ(StatusText.Get(), "Listening for connection on Ports : R:6667  T:6667  at : 10.1.2.3");
     Settings.MonitorMode = 0;
-    EXPECT_EQ(BuildStatus(StatusNormal), 1);
+    EXPECT_EQ(BuildStatus(StatusKind::Normal), 1);
     DirectHailActive = 0;
-    EXPECT_EQ(BuildStatus(StatusNormal), -1);
+    EXPECT_EQ(BuildStatus(StatusKind::Normal), -1);
 }
 
 }  // namespace

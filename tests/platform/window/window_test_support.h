@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/window/automation.h"
 #include "platform/window/window.h"
 
 namespace wintest {
