@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "chat/hail/address_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace chat {
+namespace {
+
+void Put(AddressRecordBytes& bytes, AddressRecordField field, std::string_view value) {
+    const std::string fitted = FitAddressField(value, field);
+    std::memcpy(bytes.data() + field.offset, fitted.data(), fitted.size());
+}
+
+std::string Take(std::span<const char, AddressRecordSize> bytes, AddressRecordField field) {
+    return FitAddressField(std::string_view(bytes.data() + field.offset, field.size), field);
+}
+
+unsigned char Lower(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool InUse(const AddressRecord& record) {
+    return record.Slot >= 0 && static_cast<std::size_t>(record.Slot) < AddressListCount;
+}
+
+std::string FitAddressField(std::string_view value, AddressRecordField field) {
+    value = value.substr(0, field.size - 1);
+    return std::string(value.substr(0, value.find('\0')));
+}
+
+AddressRecordBytes EncodeAddressRecord(const AddressRecord& record) {
+    AddressRecordBytes bytes{};
+    const auto slot = static_cast<std::uint16_t>(record.Slot);
+    bytes[AddressSlotOffset] = static_cast<char>(slot & 0xFF);
+    bytes[AddressSlotOffset + 1] = static_cast<char>(slot >> 8);
+    Put(bytes, AddressNameField, record.Name);
+    Put(bytes, AddressAddressField, record.Address);
+    Put(bytes, AddressRemarkField, record.Remark);
+    return bytes;
+}
+
+AddressRecord DecodeAddressRecord(std::span<const char, AddressRecordSize> bytes) {
+    AddressRecord record;
+    const auto low = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[AddressSlotOffset]));
+    const auto high = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[AddressSlotOffset + 1]));
+    record.Slot = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    record.Name = Take(bytes, AddressNameField);
+    record.Address = Take(bytes, AddressAddressField);
+    record.Remark = Take(bytes, AddressRemarkField);
+    return record;
+}
+
+void ClearAddressList(AddressList& list) {
+    for (auto& record : list) record = AddressRecord{};
+}
+
+std::string EncodeAddressList(const AddressList& list) {
+    std::string bytes;
+    bytes.reserve(AddressListFileSize);
+    for (const auto& record : list) {
+        const AddressRecordBytes one = EncodeAddressRecord(record);
+        bytes.append(one.data(), one.size());
+    }
+    return bytes;
+}
+
+std::size_t DecodeAddressList(std::string_view bytes, AddressList& list) {
+    const std::size_t whole = std::min(bytes.size() / AddressRecordSize, AddressListCount);
+    for (std::size_t i = 0; i < whole; ++i)
+        list[i] = DecodeAddressRecord(std::span<const char, AddressRecordSize>(
+            bytes.data() + i * AddressRecordSize, AddressRecordSize));
+    return whole;
+}
+
+LoadResult LoadAddressList(const std::string& fileName, AddressList& list) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    std::string bytes(AddressListFileSize, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed) return LoadResult::Unreadable;
+    bytes.resize(got);
+    DecodeAddressList(bytes, list);
+    return LoadResult::Loaded;
+}
+
+bool SaveAddressList(const std::string& fileName, const AddressList& list) {
+    std::string temp = fileName + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // created with mode 0600
+    if (fd < 0) return false;
+    const bool written =
+        ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, EncodeAddressList(list)) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), fileName.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> ChooseFreeRecord(const AddressList& list) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!InUse(list[i])) return i;
+    return std::nullopt;
+}
+
+AddOutcome AddAddressRecord(AddressList& list, std::string_view name, std::string_view address,
+                            std::string_view remark) {
+    const auto index = ChooseFreeRecord(list);
+    if (!index) return {AddStatus::ListFull, 0};
+    AddressRecord& record = list[*index];
+    record.Slot = static_cast<std::int16_t>(*index);
+    record.Name = FitAddressField(name, AddressNameField);
+    record.Address = FitAddressField(address, AddressAddressField);
+    record.Remark = FitAddressField(remark, AddressRemarkField);
+    return {AddStatus::Added, *index};
+}
+
+std::vector<std::size_t> ListOrder(const AddressList& list) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (InUse(list[i])) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::lexicographical_compare(list[a].Name.begin(), list[a].Name.end(), list[b].Name.begin(),
+                                            list[b].Name.end(),
+                                            [](char x, char y) { return Lower(x) < Lower(y); });
+    });
+    return order;
+}
+
+HailWay HailWayOf(std::string_view name) {
+    if (name.starts_with('*')) return HailWay::DirectNetwork;
+    if (name.starts_with('#')) return HailWay::DirectInternet;
+    return HailWay::Mail;
+}
+
+}  // namespace chat
