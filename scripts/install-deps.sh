@@ -11,4 +11,8 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libsodium-dev libgtest-dev libgmock-dev libasound2-dev \
   clang libclang-rt-14-dev \
   python3 python3-pytest iproute2 util-linux \
-  fonts-dejavu-core >/dev/null
+  fonts-dejavu-core \
+  libssl-dev openssl dovecot-core dovecot-pop3d python3-aiosmtpd msmtp-mta >/dev/null
+# Where apt starts the system's own dovecot or msmtpd, they do not disturb the
+# tests: the mail-server fixtures (tests/support/servers/) run private copies
+# from their own configuration on free ports of 127.0.0.1.

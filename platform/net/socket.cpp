@@ -8,16 +8,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace net {
 
 namespace {
 
-bool Retryable(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-}
+bool Retryable(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 sockaddr_in SocketAddress(Ipv4Address address, int port) {
     sockaddr_in sin{};
@@ -184,17 +184,27 @@ int CancellableSocket::LocalPort() const {
     if (fd_ < 0) return 0;
     sockaddr_in sin{};
     socklen_t length = sizeof sin;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &length) != 0 || sin.sin_family != AF_INET) return 0;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &length) != 0 || sin.sin_family != AF_INET)
+        return 0;
     return ntohs(sin.sin_port);
 }
 
-IoStatus CancellableSocket::WaitFor(int fd, int wake, short events) {
+IoStatus CancellableSocket::WaitFor(int fd, int wake, short events, int timeoutMs) {
     pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+        const int ready = ::poll(fds, 2, wait);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return IoStatus::Failed;
         }
+        if (ready == 0) return IoStatus::TimedOut;
         // A cancel wins over data that happens to be ready at the same time.
         if (fds[1].revents != 0) return IoStatus::Cancelled;
         // Errors and hang-ups count as ready: the call that follows reports them.
@@ -214,7 +224,8 @@ IoStatus CancellableSocket::Accept(CancellableSocket& into, Ipv4Address* peer) {
         if (ready != IoStatus::Ok) return ready;
         sockaddr_in sin{};
         socklen_t length = sizeof sin;
-        const int fd = ::accept4(use.Fd(), reinterpret_cast<sockaddr*>(&sin), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            ::accept4(use.Fd(), reinterpret_cast<sockaddr*>(&sin), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             // A connection that went away before it was taken, or a network
             // error already pending on it: wait for the next one.
@@ -234,7 +245,7 @@ IoStatus CancellableSocket::Accept(CancellableSocket& into, Ipv4Address* peer) {
     }
 }
 
-IoStatus CancellableSocket::Connect(Ipv4Address address, int port) {
+IoStatus CancellableSocket::Connect(Ipv4Address address, int port, int timeoutMs) {
     if (port < 1 || port > 65535) {
         errno = EINVAL;
         return IoStatus::Failed;
@@ -246,7 +257,7 @@ IoStatus CancellableSocket::Connect(Ipv4Address address, int port) {
     // The socket is non-blocking: the connection is made in the background
     // while we wait for it together with the wake-up descriptor.
     if (errno != EINPROGRESS && errno != EINTR) return IoStatus::Failed;
-    const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLOUT);
+    const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLOUT, timeoutMs);
     if (ready != IoStatus::Ok) return ready;
     int error = 0;
     socklen_t length = sizeof error;
@@ -258,7 +269,8 @@ IoStatus CancellableSocket::Connect(Ipv4Address address, int port) {
     return IoStatus::Ok;
 }
 
-IoStatus CancellableSocket::Receive(char* buffer, std::size_t capacity, std::size_t& received) {
+IoStatus CancellableSocket::Receive(char* buffer, std::size_t capacity, std::size_t& received,
+                                    int timeoutMs) {
     received = 0;
     if (buffer == nullptr || capacity == 0) {
         errno = EINVAL;
@@ -267,7 +279,7 @@ IoStatus CancellableSocket::Receive(char* buffer, std::size_t capacity, std::siz
     Use use(*this);
     if (use.Status() != IoStatus::Ok) return use.Status();
     for (;;) {
-        const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLIN);
+        const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLIN, timeoutMs);
         if (ready != IoStatus::Ok) return ready;
         const ssize_t n = ::recv(use.Fd(), buffer, capacity, 0);
         if (n > 0) {
@@ -279,13 +291,13 @@ IoStatus CancellableSocket::Receive(char* buffer, std::size_t capacity, std::siz
     }
 }
 
-IoStatus CancellableSocket::SendAll(std::string_view bytes) {
+IoStatus CancellableSocket::SendAll(std::string_view bytes, int timeoutMs) {
     Use use(*this);
     if (use.Status() != IoStatus::Ok) return use.Status();
     std::lock_guard whole(send_);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLOUT);
+        const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLOUT, timeoutMs);
         if (ready != IoStatus::Ok) return ready;
         const ssize_t n = ::send(use.Fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {

@@ -8,7 +8,9 @@
 // first, waits until no other thread is inside a call on the descriptor and
 // only then closes it, so a descriptor number is never used after it was freed
 // (and possibly reused by an unrelated file). A closed socket may be opened
-// again. On Failed, errno tells why.
+// again. On Failed, errno tells why. Connect, Receive and SendAll take an
+// optional time-out: TimedOut when nothing happened on the socket for that
+// long (a negative time-out waits without limit).
 
 #include <condition_variable>
 #include <cstddef>
@@ -25,7 +27,10 @@ enum class IoStatus {
     Closed,     // the peer closed the connection (Receive), or the socket is not open
     Cancelled,  // Cancel() or Close() was called
     Failed,     // the system call failed; errno tells why
+    TimedOut,   // the wait's time-out passed first
 };
+
+inline constexpr int NoTimeout = -1;
 
 class CancellableSocket {
 public:
@@ -49,12 +54,12 @@ public:
     // held); peer receives the partner's address when not null.
     IoStatus Accept(CancellableSocket& into, Ipv4Address* peer);
     // port 1..65535. Waits until the connection is made or refused.
-    IoStatus Connect(Ipv4Address address, int port);
+    IoStatus Connect(Ipv4Address address, int port, int timeoutMs = NoTimeout);
     // Waits for data; Ok with received > 0, or Closed when the peer has closed.
-    IoStatus Receive(char* buffer, std::size_t capacity, std::size_t& received);
+    IoStatus Receive(char* buffer, std::size_t capacity, std::size_t& received, int timeoutMs = NoTimeout);
     // Sends every byte. Concurrent SendAll calls on one socket never
     // interleave: each buffer reaches the wire as one contiguous block.
-    IoStatus SendAll(std::string_view bytes);
+    IoStatus SendAll(std::string_view bytes, int timeoutMs = NoTimeout);
 
     // shutdown(SHUT_RDWR); harmless on a socket that is not connected.
     void Shutdown();
@@ -68,8 +73,9 @@ private:
     bool EnsureWakeLocked();
     void CloseLocked(std::unique_lock<std::mutex>& lock);
     bool Adopt(int fd);
-    // Waits until fd reports `events` or the socket is cancelled.
-    IoStatus WaitFor(int fd, int wake, short events);
+    // Waits until fd reports `events`, the socket is cancelled or the
+    // time-out passes.
+    IoStatus WaitFor(int fd, int wake, short events, int timeoutMs = NoTimeout);
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;

@@ -74,6 +74,17 @@ TEST(CancellableSocket, CarriesBytesBothWaysAndSeesThePeerClose) {
     EXPECT_EQ(n, 0u);
 }
 
+TEST(CancellableSocket, ReceiveTimesOutWhenNothingArrivesAndStillWorksAfter) {
+    Pair p;
+    char buffer[16];
+    std::size_t n = 99;
+    EXPECT_EQ(p.client.Receive(buffer, sizeof buffer, n, 20), IoStatus::TimedOut);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(p.server.SendAll("x", 1000), IoStatus::Ok);
+    EXPECT_EQ(p.client.Receive(buffer, sizeof buffer, n, 5000), IoStatus::Ok);
+    EXPECT_EQ(std::string(buffer, n), "x");
+}
+
 TEST(CancellableSocket, BindFailsWhilePortHasAListener) {
     CancellableSocket first, second;
     const int port = OpenListener(first);
@@ -138,7 +149,8 @@ struct Blocked {
     const char* what;
     // Prepares the sockets and gives the socket to cancel and the call to run;
     // false when this machine cannot make the call block.
-    std::function<bool(std::shared_ptr<void>& keep, CancellableSocket*& target, std::function<IoStatus()>& call)>
+    std::function<bool(std::shared_ptr<void>& keep, CancellableSocket*& target,
+                       std::function<IoStatus()>& call)>
         setUp;
 };
 
@@ -200,9 +212,9 @@ std::vector<Blocked> BlockedCalls() {
 
 // Blocks each call on a worker thread, ends it from this thread with end(),
 // then runs check(call, target) for what must hold afterwards.
-void EndEachBlockedCall(const std::function<void(CancellableSocket&)>& end,
-                        const std::function<void(const Blocked&, const std::function<IoStatus()>&,
-                                                 CancellableSocket&)>& check) {
+void EndEachBlockedCall(
+    const std::function<void(CancellableSocket&)>& end,
+    const std::function<void(const Blocked&, const std::function<IoStatus()>&, CancellableSocket&)>& check) {
     for (const Blocked& b : BlockedCalls()) {
         std::shared_ptr<void> keep;
         CancellableSocket* target = nullptr;

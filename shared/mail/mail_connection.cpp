@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include "shared/mail/mail_connection.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "platform/net/address.h"
+
+namespace mail {
+
+namespace {
+
+constexpr std::size_t ReceiveChunk = 4096;
+
+std::string ServerName(const ServerAddress& server) {
+    return server.host + ":" + std::to_string(server.port);
+}
+
+std::string LastOpenSslError() {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return {};
+    std::array<char, 256> text{};
+    ERR_error_string_n(code, text.data(), text.size());
+    return text.data();
+}
+
+}  // namespace
+
+// TLS runs over two memory buffers: what OpenSSL wants to send is taken from
+// `toWire` and sent on the cancellable socket, and what the socket receives
+// is put into `fromWire`. So every wait stays in the socket's poll, where a
+// cancel or the time-out ends it.
+struct MailConnection::Tls {
+    SSL_CTX* context = nullptr;
+    SSL* ssl = nullptr;
+    BIO* fromWire = nullptr;  // owned by ssl
+    BIO* toWire = nullptr;    // owned by ssl
+    ~Tls() {
+        if (ssl != nullptr) SSL_free(ssl);
+        if (context != nullptr) SSL_CTX_free(context);
+    }
+};
+
+bool StartsWithTls(TlsPolicy policy, int port) {
+    return policy == TlsPolicy::Implicit || IsImplicitTlsPort(port);
+}
+
+MailConnection::MailConnection() = default;
+
+MailConnection::~MailConnection() { Close(); }
+
+MailStatus MailConnection::FromIo(net::IoStatus status, const char* doing) {
+    const std::string where = ServerName(server_);
+    switch (status) {
+        case net::IoStatus::Ok:
+            return MailStatus::Ok();
+        case net::IoStatus::Cancelled:
+            return MailStatus::Fail(MailError::Cancelled, "The exchange with " + where + " was stopped.");
+        case net::IoStatus::TimedOut:
+            return MailStatus::Fail(MailError::TimedOut,
+                                    "The mail server " + where + " did not answer in time (" + doing + ").");
+        case net::IoStatus::Closed:
+            return MailStatus::Fail(MailError::ConnectionClosed,
+                                    "The mail server " + where + " closed the connection (" + doing + ").");
+        case net::IoStatus::Failed:
+            break;
+    }
+    return MailStatus::Fail(MailError::NetworkFailed, std::string("The connection to ") + where +
+                                                          " failed (" + doing + "): " + std::strerror(errno));
+}
+
+MailStatus MailConnection::Connect(const ServerAddress& server) {
+    Close();
+    server_ = server;
+    const std::optional<net::Ipv4Address> address = net::ResolveHost(server.host);
+    if (!address) {
+        return MailStatus::Fail(MailError::HostNotFound,
+                                "The mail server name \"" + server.host + "\" is not known.");
+    }
+    if (!socket_.Open()) return FromIo(net::IoStatus::Failed, "opening a socket");
+    const net::IoStatus status = socket_.Connect(*address, server.port, timeoutMs_);
+    if (status == net::IoStatus::Failed) {
+        const int error = errno;
+        socket_.Close();
+        return MailStatus::Fail(
+            MailError::ConnectFailed,
+            "No connection to the mail server " + ServerName(server) + ": " + std::strerror(error));
+    }
+    if (status != net::IoStatus::Ok) {
+        MailStatus failed = FromIo(status, "connecting");
+        socket_.Close();
+        return failed;
+    }
+    return MailStatus::Ok();
+}
+
+MailStatus MailConnection::SendWire(std::string_view bytes) {
+    return FromIo(socket_.SendAll(bytes, timeoutMs_), "sending");
+}
+
+MailStatus MailConnection::FlushTls() {
+    std::array<char, ReceiveChunk> buffer{};
+    for (;;) {
+        const int n = BIO_read(tls_->toWire, buffer.data(), static_cast<int>(buffer.size()));
+        if (n <= 0) return MailStatus::Ok();
+        if (MailStatus sent = SendWire({buffer.data(), static_cast<std::size_t>(n)}); !sent) return sent;
+    }
+}
+
+MailStatus MailConnection::FeedTls() {
+    std::array<char, ReceiveChunk> buffer{};
+    std::size_t received = 0;
+    const net::IoStatus status = socket_.Receive(buffer.data(), buffer.size(), received, timeoutMs_);
+    if (status != net::IoStatus::Ok) return FromIo(status, "receiving");
+    if (BIO_write(tls_->fromWire, buffer.data(), static_cast<int>(received)) != static_cast<int>(received)) {
+        return MailStatus::Fail(MailError::TlsFailed,
+                                "The encrypted connection to " + ServerName(server_) + " failed.");
+    }
+    return MailStatus::Ok();
+}
+
+MailStatus MailConnection::TlsError(int sslResult, const char* doing) {
+    const int kind = SSL_get_error(tls_->ssl, sslResult);
+    if (kind == SSL_ERROR_ZERO_RETURN) return FromIo(net::IoStatus::Closed, doing);
+    const std::string detail = LastOpenSslError();
+    return MailStatus::Fail(MailError::TlsFailed, "The encrypted connection to " + ServerName(server_) +
+                                                      " failed (" + doing +
+                                                      (detail.empty() ? "" : ": " + detail) + ").");
+}
+
+MailStatus MailConnection::StartTls() {
+    if (!socket_.IsOpen()) return FromIo(net::IoStatus::Closed, "starting TLS");
+    if (tls_) return MailStatus::Ok();
+    ERR_clear_error();
+    auto tls = std::make_unique<Tls>();
+    tls->context = SSL_CTX_new(TLS_client_method());
+    if (tls->context == nullptr) {
+        return MailStatus::Fail(MailError::TlsFailed, "TLS is not available: " + LastOpenSslError());
+    }
+    SSL_CTX_set_min_proto_version(tls->context, TLS1_2_VERSION);
+    SSL_CTX_set_verify(tls->context, SSL_VERIFY_PEER, nullptr);
+    if (SSL_CTX_set_default_verify_paths(tls->context) != 1) {
+        return MailStatus::Fail(MailError::TlsFailed, "The system's certificate store cannot be read.");
+    }
+    tls->ssl = SSL_new(tls->context);
+    tls->fromWire = BIO_new(BIO_s_mem());
+    tls->toWire = BIO_new(BIO_s_mem());
+    if (tls->ssl == nullptr || tls->fromWire == nullptr || tls->toWire == nullptr) {
+        BIO_free(tls->fromWire);
+        BIO_free(tls->toWire);
+        return MailStatus::Fail(MailError::TlsFailed, "TLS is not available: " + LastOpenSslError());
+    }
+    SSL_set_bio(tls->ssl, tls->fromWire, tls->toWire);
+
+    // The certificate must name the host as the user wrote it: a literal
+    // address is matched against the certificate's IP entries.
+    const bool literal = net::ParseDotted(server_.host).has_value();
+    X509_VERIFY_PARAM* param = SSL_get0_param(tls->ssl);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    const bool named = literal ? X509_VERIFY_PARAM_set1_ip_asc(param, server_.host.c_str()) == 1
+                               : X509_VERIFY_PARAM_set1_host(param, server_.host.c_str(), 0) == 1 &&
+                                     SSL_set_tlsext_host_name(tls->ssl, server_.host.c_str()) == 1;
+    if (!named) {
+        return MailStatus::Fail(MailError::TlsFailed, "The mail server name \"" + server_.host +
+                                                          "\" cannot be checked against a certificate.");
+    }
+    tls_ = std::move(tls);
+
+    for (;;) {
+        const int result = SSL_connect(tls_->ssl);
+        if (MailStatus flushed = FlushTls(); !flushed) {
+            tls_.reset();
+            socket_.Close();
+            return flushed;
+        }
+        if (result == 1) return MailStatus::Ok();
+        if (SSL_get_error(tls_->ssl, result) == SSL_ERROR_WANT_READ) {
+            if (MailStatus fed = FeedTls(); !fed) {
+                tls_.reset();
+                socket_.Close();
+                return fed;
+            }
+            continue;
+        }
+        MailStatus failed;
+        const long verify = SSL_get_verify_result(tls_->ssl);
+        if (verify != X509_V_OK) {
+            ERR_clear_error();
+            failed = MailStatus::Fail(MailError::CertificateRejected,
+                                      "The certificate of the mail server " + ServerName(server_) +
+                                          " could not be verified (" + X509_verify_cert_error_string(verify) +
+                                          "). Nothing was sent to it.");
+        } else {
+            failed = TlsError(result, "handshake");
+        }
+        tls_.reset();
+        socket_.Close();
+        return failed;
+    }
+}
+
+MailStatus MailConnection::SendRaw(std::string_view bytes) {
+    if (!tls_) return SendWire(bytes);
+    while (!bytes.empty()) {
+        const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), 16384));
+        const int written = SSL_write(tls_->ssl, bytes.data(), chunk);
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            if (MailStatus flushed = FlushTls(); !flushed) return flushed;
+            continue;
+        }
+        if (SSL_get_error(tls_->ssl, written) == SSL_ERROR_WANT_READ) {
+            if (MailStatus flushed = FlushTls(); !flushed) return flushed;
+            if (MailStatus fed = FeedTls(); !fed) return fed;
+            continue;
+        }
+        return TlsError(written, "sending");
+    }
+    return MailStatus::Ok();
+}
+
+MailStatus MailConnection::SendLine(std::string_view command) {
+    if (command.find_first_of("\r\n") != std::string_view::npos) {
+        return MailStatus::Fail(MailError::BadCommand,
+                                "A mail command or address may not contain a line break.");
+    }
+    std::string line(command);
+    line += "\r\n";
+    return SendRaw(line);
+}
+
+MailStatus MailConnection::Fill() {
+    std::array<char, ReceiveChunk> buffer{};
+    if (!tls_) {
+        std::size_t received = 0;
+        const net::IoStatus status = socket_.Receive(buffer.data(), buffer.size(), received, timeoutMs_);
+        if (status != net::IoStatus::Ok) return FromIo(status, "waiting for a reply");
+        pending_.append(buffer.data(), received);
+        return MailStatus::Ok();
+    }
+    for (;;) {
+        const int n = SSL_read(tls_->ssl, buffer.data(), static_cast<int>(buffer.size()));
+        if (MailStatus flushed = FlushTls(); !flushed) return flushed;
+        if (n > 0) {
+            pending_.append(buffer.data(), static_cast<std::size_t>(n));
+            return MailStatus::Ok();
+        }
+        if (SSL_get_error(tls_->ssl, n) != SSL_ERROR_WANT_READ) return TlsError(n, "waiting for a reply");
+        if (MailStatus fed = FeedTls(); !fed) {
+            if (fed.error == MailError::TimedOut || fed.error == MailError::ConnectionClosed ||
+                fed.error == MailError::Cancelled) {
+                return FromIo(fed.error == MailError::TimedOut    ? net::IoStatus::TimedOut
+                              : fed.error == MailError::Cancelled ? net::IoStatus::Cancelled
+                                                                  : net::IoStatus::Closed,
+                              "waiting for a reply");
+            }
+            return fed;
+        }
+    }
+}
+
+MailStatus MailConnection::ReadLine(std::string& line) {
+    line.clear();
+    std::size_t scanned = 0;
+    for (;;) {
+        const std::size_t end = pending_.find('\n', scanned);
+        if (end != std::string::npos && end <= maxLine_ + 1) {
+            std::size_t length = end;
+            if (length > 0 && pending_[length - 1] == '\r') --length;
+            if (length <= maxLine_) {
+                line.assign(pending_, 0, length);
+                pending_.erase(0, end + 1);
+                return MailStatus::Ok();
+            }
+        }
+        if (end != std::string::npos || pending_.size() > maxLine_ + 1) {
+            const std::string where = ServerName(server_);
+            Close();
+            return MailStatus::Fail(MailError::LineTooLong, "The mail server " + where +
+                                                                " sent a reply line longer than " +
+                                                                std::to_string(maxLine_) + " characters.");
+        }
+        scanned = pending_.size();
+        if (MailStatus filled = Fill(); !filled) return filled;
+    }
+}
+
+MailStatus MailConnection::ReadLineCut(std::string& line, std::size_t maxLine, bool& cut) {
+    line.clear();
+    cut = false;
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        const std::size_t segment = end == std::string::npos ? pending_.size() : end;
+        // One character more than the limit, so that the CR of a line of
+        // exactly the limit's length is still taken as its line end.
+        const std::size_t room = maxLine + 1 - line.size();
+        const std::size_t take = std::min(segment, room);
+        line.append(pending_, 0, take);
+        if (take < segment) cut = true;
+        if (end != std::string::npos) {
+            pending_.erase(0, end + 1);
+            if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > maxLine) {
+                line.resize(maxLine);
+                cut = true;
+            }
+            return MailStatus::Ok();
+        }
+        pending_.clear();
+        if (MailStatus filled = Fill(); !filled) return filled;
+    }
+}
+
+void MailConnection::Cancel() { socket_.Cancel(); }
+
+void MailConnection::Close() {
+    if (tls_ && socket_.IsOpen()) {
+        // A close notice, sent without waiting for the server's.
+        if (SSL_shutdown(tls_->ssl) >= 0) {
+            std::array<char, ReceiveChunk> buffer{};
+            const int n = BIO_read(tls_->toWire, buffer.data(), static_cast<int>(buffer.size()));
+            if (n > 0) socket_.SendAll({buffer.data(), static_cast<std::size_t>(n)}, 1000);
+        }
+    }
+    tls_.reset();
+    socket_.Close();
+    pending_.clear();
+    ERR_clear_error();
+}
+
+}  // namespace mail

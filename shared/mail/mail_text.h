@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Small text helpers of the mail dialogues.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mail {
+
+// `text` with every occurrence of `secret` replaced by "***", so a server that
+// echoes what it was sent cannot bring a password into an error text.
+std::string WithoutSecret(std::string_view text, std::string_view secret);
+
+// Standard base64 with padding, as AUTH PLAIN and AUTH LOGIN want it.
+std::string Base64(std::string_view bytes);
+
+// The lines of a text whose lines each end with CR LF (a last line without
+// one counts too).
+std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace mail
