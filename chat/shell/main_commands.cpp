@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "chat/hail/hailing_list_dialog.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/sender.h"
@@ -204,7 +205,8 @@ void MainCommand(win::Hwnd dialog, int id) {
         case CmdAbortTransfer:
             break;  // file transfer arrives with the transfer engine
         case CmdHailingList:
-            break;  // the hailing list arrives with hailing
+            HailingListDialog(dialog, HailingListMode::EditMode);
+            break;
         case CmdUploadDir:
             OpenSettingFolder(Settings.UploadDir);
             break;
@@ -230,7 +232,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             MonitorButtonCommand(dialog);
             break;
         case HailButton:
-            break;  // the hailing list arrives with hailing
+            HailingListDialog(dialog, HailingListMode::SendMode);
+            break;
         case IncomingFileButton:
             break;  // file transfer arrives with the transfer engine
         case StatusLine:

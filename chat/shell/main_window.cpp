@@ -4,6 +4,7 @@
 
 #include "chat/shell/main_window.h"
 
+#include "chat/hail/mail_hail_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/receiver.h"
@@ -177,6 +178,7 @@ void Destroy(win::Hwnd dialog) {
     SaveSettings();
 
     MonitorStop = 1;
+    StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
     CloseSessionSockets();
     win::EnableItem(dialog, MonitorButton, false);
