@@ -86,6 +86,19 @@ bool FetchSelectedRecord(win::Hwnd dialog, HailingListParams& state) {
     return true;
 }
 
+// The note field keeps its line breaks as LF; the note takes them as CR LF,
+// so a pasted note that had several lines keeps a separator (its CR) between
+// them once the LFs are removed.
+std::string NoteWithLineEnds(const std::string& text) {
+    std::string note;
+    note.reserve(text.size() + 16);
+    for (const char c : text) {
+        if (c == '\n') note += '\r';
+        note += c;
+    }
+    return note;
+}
+
 // ---------------------------------------------------------------- the record dialogs (259, 759)
 
 void FillRecordFields(win::Hwnd dialog, const RecordBuffer& buffer) {
@@ -205,7 +218,7 @@ void DeleteRecordCommand(win::Hwnd dialog, HailingListParams& state) {
 
 void SendHail(win::Hwnd dialog, HailingListParams& state) {
     const std::string listenText = ListenButtonText();
-    HailNote.Set(win::ItemText(dialog, NoteField));
+    HailNote.Set(NoteWithLineEnds(win::ItemText(dialog, NoteField)));
     const int index = SelectedRecord(dialog, state.list);
     if (index < 0) return;
     const AddressRecord& record = state.list[static_cast<std::size_t>(index)];
