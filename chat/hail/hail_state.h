@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The state a mail hail shares between the hailing list (which fills it just
-// before it starts the sender) and the sender: the note, and which record to
-// hail. HailedName, the name the "sent" notice shows, lives beside the
-// notices.
+// The state of hailing: the flags of the hail monitor and the direct-hail
+// listener (0 or 1, any thread may read and write them), and what a mail
+// hail shares between the hailing list (which fills it just before it
+// starts the sender) and the sender: the note, and which record to hail.
+// HailedName, the name the "sent" notice shows, lives beside the notices.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +14,9 @@
 #include "shared/shared_text.h"
 
 namespace chat {
+
+inline std::atomic<int> MonitorStop{1};
+inline std::atomic<int> DirectHailActive{0};
 
 // The note of the next hail as typed (at most 1023 characters). The sender
 // puts the note line as sent back into it, followed by CR LF.

@@ -11,19 +11,20 @@
 
 #include "chat/hail/notice.h"
 #include "chat/resources/resources.h"
+#include "chat/session/connection_state.h"
+#include "chat/session/net_worker.h"
 #include "chat/session/receiver.h"
 #include "chat/session/sender.h"
+#include "chat/session/session_window.h"
 #include "chat/session/wire_message.h"
-#include "chat/session/worker.h"
 #include "chat/shell/hail_argument.h"
 #include "chat/shell/local_address.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/transfer_state.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
-#include "shared/event.h"
 
 namespace chat {
 namespace {
@@ -39,9 +40,28 @@ constexpr auto AnimationFrameTime = 50ms;
 std::mutex socketsMutex;
 SocketPtr chatSocket;
 SocketPtr listenSocket;
-// Disconnect ends the listen worker of the current generation without its
-// own end-of-connection steps: the worker sees the generation change.
-std::atomic<int> listenGeneration{0};
+
+// The workers that listen and connect. Only the GUI thread starts, stops and
+// joins them (StartListening, the connect commands, Disconnect, the main
+// window's destruction), so these slots need no lock.
+std::unique_ptr<NetWorker> listenWorker;
+std::unique_ptr<NetWorker> connectWorker;
+
+// A session's end-of-connection steps run once: by its worker when the
+// partner leaves or the connection breaks, or by Disconnect, whichever claims
+// the end first.
+std::atomic<bool> sessionEndOpen{false};
+bool ClaimSessionEnd() { return sessionEndOpen.exchange(false); }
+
+void StopAndJoin(std::unique_ptr<NetWorker>& worker) {
+    if (worker) worker->StopAndJoin();
+    worker.reset();
+}
+
+// A short notice with tones on a thread of its own, which stays detached: it
+// holds no socket, touches only the window layer and the tone state (both
+// outlive it), ends within a second, and starts once per connection.
+void StartShortNotice(void (*notice)()) { std::thread(notice).detach(); }
 
 void SetChatSocket(SocketPtr s) {
     std::lock_guard lock(socketsMutex);
@@ -135,8 +155,8 @@ void EndOfConnection(StatusKind statusKind, bool stopClock) {
     EnableSessionButtons();
 }
 
-void ListenFailed(bool portInUse, int generation) {
-    if (generation != listenGeneration) return;  // stopped meanwhile: nothing to report
+void ListenFailed(bool portInUse, const std::stop_token& stop) {
+    if (stop.stop_requested()) return;  // stopped meanwhile: nothing to report
     EnableSessionButtons();
     if (!portInUse) sound::Beep(1200, 50);
     SetListenButton("Listen OFF", -1);
@@ -145,34 +165,34 @@ void ListenFailed(bool portInUse, int generation) {
     CloseSocket(ListenSocketNow());
 }
 
-void ListenWorker(int generation) {
+void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     Connecting = 0;
     Listening = 0;
     Receiving = 1;
     TransferBusy = 0;
 
-    auto listen = std::make_shared<net::CancellableSocket>();
     SetListenSocket(listen);
     if (!listen->Open() || !listen->SetReuseAddress()) {
-        ListenFailed(false, generation);
+        ListenFailed(false, stop);
         return;
     }
+    if (stop.stop_requested()) return;  // Open undid a cancel that came before it
     RefreshLocalAddress(LocalAddress);
     // An empty local address (no suitable interface) listens on every address.
     const auto local = net::ParseDotted(LocalAddress.Get()).value_or(net::AnyAddress);
     if (!listen->Bind(local, Settings.ReceivePort)) {
-        ListenFailed(true, generation);
+        ListenFailed(true, stop);
         return;
     }
     if (!listen->Listen(1)) {
-        ListenFailed(false, generation);
+        ListenFailed(false, stop);
         return;
     }
     // Disconnect runs on the GUI thread: deciding there whether this worker is
     // still wanted leaves no gap in which a stopped listener shows "Listen ON".
     bool wanted = false;
     win::SendToGui([&] {
-        wanted = generation == listenGeneration;
+        wanted = !stop.stop_requested();
         if (!wanted) return;
         ShowStatus(StatusKind::WhileListening);
         SetListenButton("Listen ON", 6);
@@ -184,12 +204,13 @@ void ListenWorker(int generation) {
     }
 
     auto chat = std::make_shared<net::CancellableSocket>();
+    std::stop_callback cancelChat(stop, [chat] { chat->Cancel(); });
     net::Ipv4Address peer;
     const net::IoStatus accepted = listen->Accept(*chat, &peer);
-    if (generation != listenGeneration) return;  // stopped by Disconnect
+    if (stop.stop_requested()) return;  // stopped by Disconnect, which takes the end steps
     if (accepted != net::IoStatus::Ok) {
         Receiving = 0;
-        EndOfConnection(StatusKind::SessionEnded, true);
+        if (ClaimSessionEnd()) EndOfConnection(StatusKind::SessionEnded, true);
         return;
     }
     SetChatSocket(chat);
@@ -210,17 +231,17 @@ void ListenWorker(int generation) {
     SetListenButton("Connected!", 2);
     ShowStatus(StatusKind::Normal);
     StartSendControl(ControlCode::Greeting);
-    StartWorker(ConnectedNotice);
+    StartShortNotice(ConnectedNotice);
     if (Settings.ShowElapsedTime != 0) StartElapsedClock();
 
     ReceiveLoop(chat);
-    if (generation != listenGeneration) return;
+    if (stop.stop_requested() || !ClaimSessionEnd()) return;
     EndOfConnection(StatusKind::SessionEnded, true);
 }
 
 // The title-bar animation of a pending connect; cuts the attempt off after
 // AnimationCycles cycles by closing the socket.
-void ConnectAnimation(SocketPtr socket, std::shared_ptr<Event> done) {
+void ConnectAnimation(const SocketPtr& socket) {
     const win::Hwnd dialog = MainDialog;
     if (dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, false);
     int cycles = 0;
@@ -239,7 +260,6 @@ void ConnectAnimation(SocketPtr socket, std::shared_ptr<Event> done) {
         }
         ++cycles;
     }
-    done->Post();
     if (dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, true);
 }
 
@@ -272,17 +292,13 @@ std::optional<net::Ipv4Address> PartnerIp(ConnectKind kind) {
     return net::ParseDotted(address);
 }
 
-void ConnectWorker(ConnectKind kind) {
-    if (Listening != 0) {
-        if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
-            win::SendCommand(dialog, ListenButton);
-    }
+void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_token& stop) {
     Connecting = 1;
     const bool hailUsable = kind != ConnectKind::FromHail || TakeOverHailArgument();
 
-    auto socket = std::make_shared<net::CancellableSocket>();
-    auto done = std::make_shared<Event>();
-    StartWorker([socket, done] { ConnectAnimation(socket, done); });
+    // The animation is this worker's own thread: it ends once Connecting is
+    // cleared, and the worker joins it before going on.
+    std::jthread animation([socket] { ConnectAnimation(socket); });
     if (kind == ConnectKind::FromHail) {
         ShowStatus(StatusKind::Normal);
         std::this_thread::sleep_for(500ms);
@@ -290,11 +306,13 @@ void ConnectWorker(ConnectKind kind) {
     const std::string greeting =
         wire::ComposeConnectingGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
 
-    const auto stopAnimation = [&done] {
+    const auto stopAnimation = [&animation] {
         Connecting = 0;
-        done->Wait();
+        if (animation.joinable()) animation.join();
     };
-    if (!socket->Open()) {
+    const bool opened = socket->Open();
+    if (opened && stop.stop_requested()) socket->Cancel();  // Open undid a cancel that came before it
+    if (!opened) {
         stopAnimation();
         if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) {
             win::SetItemText(dialog, LocalEntry, "Couldn't open socket!");
@@ -310,7 +328,7 @@ void ConnectWorker(ConnectKind kind) {
         hailUsable && ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
     if (!connected) {
         stopAnimation();
-        StartConnectFailureNotice();
+        PlaySessionNotice(SessionNotice::ConnectFailed);
         socket->Shutdown();
         socket->Close();
         return;
@@ -319,13 +337,14 @@ void ConnectWorker(ConnectKind kind) {
     stopAnimation();
     ClearTextArea(RemoteArea);
     Connected = 1;
-    StartWorker(ConnectedNotice);
+    StartShortNotice(ConnectedNotice);
     SetListenButton("Connected!", 2);
     Receiving = 1;
     PartnerAddress.Set(net::FormatDotted(*ip));
     if (kind != ConnectKind::FromHail && Settings.ShowElapsedTime != 0) StartElapsedClock();
 
     ReceiveLoop(socket);
+    if (stop.stop_requested() || !ClaimSessionEnd()) return;  // Disconnect took the end steps
     if (kind == ConnectKind::FromHail) {
         EndOfConnection(StatusKind::Normal, false);
     } else {
@@ -344,8 +363,9 @@ void StartListening() {
     SetListenButton("Listen ON", -1);
     ClearTextArea(RemoteArea);
     ClearTextArea(LocalEntry);
-    const int generation = ++listenGeneration;
-    StartWorker([generation] { ListenWorker(generation); });
+    StopAndJoin(listenWorker);
+    sessionEndOpen = true;
+    listenWorker = std::make_unique<NetWorker>(ListenWorker);
 }
 
 void Disconnect(bool wasConnected) {
@@ -357,6 +377,11 @@ void Disconnect(bool wasConnected) {
     AwaitingDecision = 0;
     OfferFlashing = 0;
     Receiving = 0;
+    // Whoever claims the end first takes the end-of-connection steps; once
+    // stopped, the workers leave them to this function.
+    const bool endClaimed = ClaimSessionEnd();
+    if (listenWorker) listenWorker->RequestStop();
+    if (connectWorker) connectWorker->RequestStop();
     const auto [chat, listen] = SessionSockets();
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);
@@ -364,45 +389,48 @@ void Disconnect(bool wasConnected) {
     if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
         win::EnableItem(dialog, ListenButton, true);
     SetListenButton("Listen OFF", -1);
-    ++listenGeneration;  // the listen worker ends without its own end-of-connection steps
+    StopAndJoin(listenWorker);
+    StopAndJoin(connectWorker);
     CloseSocket(chat);
     CloseSocket(listen);
     ShowTitle();
     if (wasConnected) {
-        DisconnectTones();
+        if (endClaimed) DisconnectTones();
         ShowStatus(StatusKind::SessionEnded);
     } else {
         ShowStatus(StatusKind::Normal);
     }
 }
 
-void StartConnectByName() {
-    StartWorker([] { ConnectWorker(ConnectKind::ByName); });
-}
-void StartConnectByAddress() {
-    StartWorker([] { ConnectWorker(ConnectKind::ByAddress); });
-}
-void StartConnectFromHail() {
-    StartWorker([] { ConnectWorker(ConnectKind::FromHail); });
+namespace {
+
+void StartConnect(ConnectKind kind) {
+    if (Listening != 0) {
+        if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
+            win::SendCommand(dialog, ListenButton);
+    }
+    StopAndJoin(connectWorker);  // a connect still running ends first
+    sessionEndOpen = true;
+    connectWorker = std::make_unique<NetWorker>(
+        [kind](const SocketPtr& socket, std::stop_token stop) { ConnectWorker(kind, socket, stop); });
 }
 
-void CloseSessionSockets() {
-    ++listenGeneration;
+}  // namespace
+
+void StartConnectByName() { StartConnect(ConnectKind::ByName); }
+void StartConnectByAddress() { StartConnect(ConnectKind::ByAddress); }
+void StartConnectFromHail() { StartConnect(ConnectKind::FromHail); }
+
+void StopSession() {
+    Receiving = 0;
+    Connecting = 0;
+    sessionEndOpen = false;  // the program ends: no end-of-connection steps
+    StopAndJoin(listenWorker);
+    StopAndJoin(connectWorker);
     const auto [chat, listen] = SessionSockets();
     CloseSocket(chat);
     CloseSocket(listen);
-}
-
-void StartConnectFailureNotice() {
-    StartWorker([] {
-        for (int i = 0; i < 3; ++i) {
-            SetTitleBar("");
-            std::this_thread::sleep_for(200ms);
-            SetTitleBar("Could NOT connect!");
-            std::this_thread::sleep_for(700ms);
-        }
-        ShowTitle();
-    });
+    StopSenders();
 }
 
 }  // namespace chat

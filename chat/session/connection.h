@@ -19,15 +19,15 @@ void StartListening();
 // ListenButton read "Listen ON" or "Connected!" (or a progress text).
 void Disconnect(bool wasConnected);
 
-// Connect workers, each on a thread of its own.
+// The connect worker (a connection by name, by address, or to the hailer).
+// These, StartListening and Disconnect run on the GUI thread, which alone
+// owns the workers: Disconnect stops and joins them.
 void StartConnectByName();
 void StartConnectByAddress();
 void StartConnectFromHail();
 
-// Closes the chat, listening and file sockets (the main window's destruction).
-void CloseSessionSockets();
-
-// Flashes "Could NOT connect!" three times on a thread of its own.
-void StartConnectFailureNotice();
+// The main window's destruction: stops and joins every worker of the session
+// (listening, connecting, receiving, sending) and closes the sockets.
+void StopSession();
 
 }  // namespace chat

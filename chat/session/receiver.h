@@ -6,25 +6,20 @@
 #include <memory>
 #include <string>
 
+#include "chat/session/control_dispatch.h"
 #include "platform/net/socket.h"
 
 namespace chat {
 
 // Reads the connection until it ends (a read of nothing, an error, or
-// Receiving cleared); runs on the thread of the worker that made the connection.
+// Receiving cleared); runs on the thread of the worker that made the
+// connection. Control messages go to one dispatcher for the connection, which
+// takes them in the order they arrived and ends with the loop.
 void ReceiveLoop(const std::shared_ptr<net::CancellableSocket>& socket);
 
-// What the partner told about itself in an information reply.
-struct PartnerInformation {
-    std::string version;
-    std::string filePort;
-    std::string address;
-};
-// The shell shows it (its "remote party" box); set once at start.
+// The shell shows the partner's information (its "remote party" box); set
+// once at start. ShowPartnerInformation hands it over.
 void SetPartnerInformationHandler(std::function<void(const PartnerInformation&)> handler);
-
-// Acts on one control message (its text without the origin); runs on a
-// thread of its own per message.
-void ControlDispatcher(const std::string& work);
+void ShowPartnerInformation(const PartnerInformation& info);
 
 }  // namespace chat

@@ -1,24 +1,28 @@
 // SPDX-License-Identifier: MIT
 // Control messages, the accepting side's greeting and typed lines on the
-// chat connection. Every message leaves in one piece from a thread of its own.
+// chat connection. Every message leaves in one piece: control messages from
+// one sending thread, typed lines from another.
 
 #include "chat/session/sender.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "chat/addons/pgp_bridge.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/control_sender.h"
+#include "chat/session/session_window.h"
 #include "chat/session/wire_message.h"
-#include "chat/session/worker.h"
 #include "chat/shell/local_address.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
+#include "chat/transfer/transfer_state.h"
 #include "chat/window/main_window_handles.h"
+#include "chat/window/remote_area.h"
 #include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
 #include "shared/message_boxes.h"
@@ -26,12 +30,6 @@
 
 namespace chat {
 namespace {
-
-using namespace std::chrono_literals;
-
-// Control messages (and the accepting side's greeting) leave this long after
-// they were asked for; echo request and reply leave at once.
-constexpr auto ControlDelay = 550ms;
 
 std::string ComposeControlMessage(ControlCode code) {
     const std::string local = LocalAddress.Get();
@@ -74,13 +72,6 @@ void EnableLocalEntry() {
         win::EnableItem(dialog, LocalEntry, true);
 }
 
-void SendFailureNotice() {
-    sound::Beep(1200, 50);
-    SetTitleBar("Message NOT sent.  Connection may be broken!");
-    std::this_thread::sleep_for(2000ms);
-    ShowTitle();
-}
-
 // Sends the typed line (plain, or the cipher text of an encrypted one).
 void SendLine(const std::string& text, bool encrypted) {
     if (Settings.ReceivePort <= 0 || Settings.TransmitPort <= 0 || text.empty()) {
@@ -92,7 +83,7 @@ void SendLine(const std::string& text, bool encrypted) {
                                     : wire::ComposeLine(LocalAddress.Get(), Settings.Nickname.Get(), text);
     const bool sent = Send(message);
     EnableLocalEntry();
-    if (!sent) StartWorker(SendFailureNotice);
+    if (!sent) PlaySessionNotice(SessionNotice::SendFailed);
 }
 
 // The echo of an own line as shown in RemoteArea: the nickname keeps its
@@ -106,29 +97,30 @@ std::string EchoText(bool remoteHasText, const std::string& text) {
 }
 
 // Lines leave in the order they were typed, from one sending thread that
-// takes them from a queue (encryption may take a while). The queue lives as
-// long as the process: it is never destroyed under its waiting thread.
+// takes them from a queue (encryption may take a while).
 class LineQueue {
 public:
+    LineQueue() : thread_([this](std::stop_token stop) { Run(stop); }) {}
+    ~LineQueue() {
+        thread_.request_stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
     void Push(std::string text) {
         {
             std::lock_guard lock(mutex_);
             lines_.push_back(std::move(text));
-            if (!running_) {
-                running_ = true;
-                StartWorker([this] { Run(); });
-            }
         }
         ready_.notify_one();
     }
 
 private:
-    [[noreturn]] void Run() {
+    void Run(std::stop_token stop) {
         for (;;) {
             std::string text;
             {
                 std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !lines_.empty(); });
+                if (!ready_.wait(lock, stop, [this] { return !lines_.empty(); })) return;
                 text = std::move(lines_.front());
                 lines_.pop_front();
             }
@@ -138,14 +130,23 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable_any ready_;
     std::deque<std::string> lines_;
-    bool running_ = false;
+    std::jthread thread_;  // declared last
 };
 
-LineQueue& Lines() {
-    static auto* queue = new LineQueue;
-    return *queue;
+void SendControlNow(ControlCode code);
+
+// The two sending threads start with the first message and are stopped and
+// joined by StopSenders (the main window's destruction).
+std::mutex sendersMutex;
+std::unique_ptr<LineQueue> lineQueue;
+std::unique_ptr<ControlSender> controlSender;
+
+void PushLine(std::string text) {
+    std::lock_guard lock(sendersMutex);
+    if (!lineQueue) lineQueue = std::make_unique<LineQueue>();
+    lineQueue->Push(std::move(text));
 }
 
 }  // namespace
@@ -170,38 +171,57 @@ void SendTypedText() {
     const std::string echo = EchoText(remoteLength > 0, text);
 
     win::MleClear(dialog, LocalEntry);
-    Lines().Push(std::move(text));
+    PushLine(std::move(text));
     EnableLocalEntry();
 
     ImportText(dialog, RemoteArea, remoteLength, echo);
+    KeepRemoteAreaBounded();
     win::MleSetSelection(dialog, LocalEntry, 0, 0);
     const int end = win::MleTextLength(dialog, RemoteArea);
     win::MleSetSelection(dialog, RemoteArea, end, end);
     win::SetFocus(dialog, LocalEntry);
 }
 
-void SendControl(ControlCode code) {
-    if (code == ControlCode::Offer) TransferCancelled = 0;
-    if (code != ControlCode::EchoRequest && code != ControlCode::EchoReply)
-        std::this_thread::sleep_for(ControlDelay);
-    const bool sent = Send(ComposeControlMessage(code));
-    if (!sent) {
-        if (code == ControlCode::Offer) {
-            AwaitingDecision = 0;
-            WarningBox(MainDialog, "Attention!", "File transfer request failed.");
-        }
-        if (code == ControlCode::OfferAccepted) AwaitingDecision = 0;
-        return;
-    }
-    if (code == ControlCode::Offer) {
+namespace {
+
+void SendControlNow(ControlCode code) {
+    const SendControlOutcome outcome = SendControlOutcomeFor(code, Send(ComposeControlMessage(code)));
+    if (outcome.clearAwaitingDecision) AwaitingDecision = 0;
+    if (outcome.warnRequestFailed) WarningBox(MainDialog, "Attention!", "File transfer request failed.");
+    if (outcome.awaitDecision) {
         AwaitingDecision = 1;
         SetTitleBar("Waiting for file transfer decision .....");
         // The decision wait animation arrives with the transfer negotiation.
     }
 }
 
+}  // namespace
+
+void SendControl(ControlCode code) {
+    if (code == ControlCode::Offer) TransferCancelled = 0;
+    std::this_thread::sleep_for(ControlDelay(code));
+    SendControlNow(code);
+}
+
 void StartSendControl(ControlCode code) {
-    StartWorker([code] { SendControl(code); });
+    if (code == ControlCode::Offer) TransferCancelled = 0;
+    std::lock_guard lock(sendersMutex);
+    if (!controlSender) controlSender = std::make_unique<ControlSender>(SendControlNow);
+    controlSender->Push(code);
+}
+
+void StopSenders() {
+    std::unique_ptr<LineQueue> lines;
+    std::unique_ptr<ControlSender> controls;
+    {
+        std::lock_guard lock(sendersMutex);
+        lines = std::move(lineQueue);
+        controls = std::move(controlSender);
+    }
+    // Destroyed outside the lock: a sending thread may be inside a call that
+    // pushes again (a failed line plays its notice, nothing more).
+    lines.reset();
+    controls.reset();
 }
 
 }  // namespace chat

@@ -20,7 +20,8 @@ enum class ControlCode {
     Greeting = 17,
 };
 
-// SendControl on a thread of its own.
+// Queues the message for the control sending thread, which sends it once its
+// delay is over (550 ms for most codes).
 void StartSendControl(ControlCode code);
 // Runs SendControl on the calling thread (waits 550 ms for most codes).
 void SendControl(ControlCode code);
@@ -29,6 +30,9 @@ void SendControl(ControlCode code);
 // echoes it into RemoteArea and hands it to a line sender; lines leave in the
 // order they were typed.
 void SendTypedText();
+
+// Stops and joins the sending threads; what has not left yet is dropped.
+void StopSenders();
 
 // Limits of a typed line.
 constexpr int MaxLineLength = 4000;

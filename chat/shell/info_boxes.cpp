@@ -8,7 +8,6 @@
 #include "chat/session/receiver.h"
 #include "chat/shell/local_address.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/program_state.h"
 #include "shared/dialog_frame.h"
 #include "shared/placement.h"
 

@@ -16,6 +16,9 @@
 
 namespace chat {
 
+// The local address announced to partners and bound to while listening.
+inline SharedText LocalAddress{260};
+
 // With UseMachineIp 0: the dial-up address, else the local-network address;
 // with UseMachineIp 1: the local-network address only. Writes text (callers
 // pass LocalAddress).

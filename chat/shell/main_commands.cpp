@@ -6,13 +6,14 @@
 
 #include <map>
 
+#include "chat/hail/hail_state.h"
 #include "chat/hail/hailing_list_dialog.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/connection_state.h"
 #include "chat/session/sender.h"
 #include "chat/shell/help_window.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/settings_dialogs.h"
 #include "chat/shell/status_text.h"

@@ -4,18 +4,21 @@
 
 #include "chat/shell/main_window.h"
 
+#include "chat/hail/hail_state.h"
 #include "chat/hail/mail_hail_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/connection_state.h"
 #include "chat/session/receiver.h"
 #include "chat/shell/help_window.h"
 #include "chat/shell/local_address.h"
 #include "chat/shell/main_commands.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/startup_options.h"
 #include "chat/shell/status_text.h"
 #include "chat/transfer/text_fields.h"
+#include "chat/transfer/transfer_state.h"
+#include "chat/window/remote_area.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
@@ -23,7 +26,6 @@
 namespace chat {
 namespace {
 
-constexpr int RemoteTextLimit = 4096;
 constexpr int LocalTextLimit = 4000;
 
 void ApplyFontsAndColors(win::Hwnd dialog) {
@@ -89,7 +91,7 @@ void Initialize(win::Hwnd dialog) {
     PhraseStartsMinimized = Settings.StartPhrasesAtStartup != 0 ? Settings.StartMinimized.load() : 0;
 
     ApplyFontsAndColors(dialog);
-    win::MleSetTextLimit(dialog, RemoteArea, RemoteTextLimit);
+    win::MleSetTextLimit(dialog, RemoteArea, RemoteAreaLimit);
     win::MleSetTextLimit(dialog, LocalEntry, LocalTextLimit);
     LoadPopupMenus(dialog);
     win::SubclassControl(dialog, RemoteArea);
@@ -180,7 +182,7 @@ void Destroy(win::Hwnd dialog) {
     MonitorStop = 1;
     StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
-    CloseSessionSockets();
+    StopSession();
     win::EnableItem(dialog, MonitorButton, false);
     MainDialog = win::NoWindow;
     MainFrame = win::NoWindow;

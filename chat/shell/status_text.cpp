@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/status_text.h"
 
-#include "chat/shell/program_state.h"
+#include "chat/hail/hail_state.h"
+#include "chat/session/connection_state.h"
+#include "chat/shell/local_address.h"
 #include "chat/shell/settings.h"
 
 namespace chat {

@@ -4,6 +4,7 @@
 // std::mutex, so that the hand-off is visible to ThreadSanitizer; an eventfd
 // watched by the GUI thread's event loop (nested loops included) wakes it.
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "platform/window/internal.h"
@@ -210,6 +212,19 @@ void PostToGui(std::function<void()> fn) {
         detail::TheCore().queue.push_back(task);
     }
     detail::Wake();
+}
+
+void WaitServingWorkers(const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    while (!done()) {
+        const int fd = detail::wakeFd.load();
+        if (!IsGuiThread() || fd < 0) {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        pollfd wake{fd, POLLIN, 0};
+        if (::poll(&wake, 1, 2) > 0) detail::RunNextTask();
+    }
 }
 
 }  // namespace win

@@ -140,4 +140,27 @@ void MleClear(Hwnd dialog, int id) {
     });
 }
 
+int MleDropOldest(Hwnd dialog, int id, int keep) {
+    return OnGui<int>([=] {
+        MleWidget* m = Mle(dialog, id);
+        if (!m) return 0;
+        const int length = m->document()->characterCount() - 1;  // without the final paragraph end
+        if (keep < 0 || length <= keep) return 0;
+        QTextCursor cursor(m->document());
+        cursor.setPosition(length - keep);
+        // Whole lines only: up to and including the end of the line the cut falls in.
+        // The last line stays whole even when it alone is longer.
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        if (cursor.atEnd()) {
+            cursor.movePosition(QTextCursor::StartOfBlock);
+        } else {
+            cursor.movePosition(QTextCursor::NextCharacter);
+        }
+        const int removed = cursor.position();
+        cursor.setPosition(0, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        return removed;
+    });
+}
+
 }  // namespace win

@@ -209,6 +209,11 @@ bool IsGuiThread();
 // Runs fn on the GUI thread and waits (send) / queues it and returns (post).
 void SendToGui(const std::function<void()>& fn);
 void PostToGui(std::function<void()> fn);
+// Waits until done() holds. On the GUI thread it meanwhile runs the work
+// other threads hand to it (SendToGui, PostToGui and every window call made
+// from a worker), so a thread that is ending may still use the window while
+// the GUI thread waits to join it. Nothing of the user's input is handled.
+void WaitServingWorkers(const std::function<bool()>& done);
 
 // ---------------------------------------------------------------- dialogs and frames
 
@@ -332,6 +337,9 @@ std::pair<int, int> MleSelection(Hwnd dialog, int id);  // (start, end)
 void MleCopy(Hwnd dialog, int id);                      // selection to the clipboard
 void MlePaste(Hwnd dialog, int id);                     // clipboard at the cursor
 void MleClear(Hwnd dialog, int id);                     // whole text emptied
+// Removes whole lines from the start until at most keep characters remain
+// (the last line stays even when it is longer); returns how many went.
+int MleDropOldest(Hwnd dialog, int id, int keep);
 
 // List box. Item indexes from 0; -1 = none.
 int ListInsert(Hwnd dialog, int id,

@@ -6,8 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "chat/shell/program_state.h"
+#include "chat/session/connection_state.h"
 #include "chat/shell/settings.h"
+#include "tests/support/program_state_reset.h"
 
 namespace chat {
 namespace {
@@ -17,7 +18,9 @@ struct Recorder {
     std::vector<std::string> events;
     NoticeActions Actions() {
         return {[this](const std::string& text) { events.push_back("title:" + text); },
-                [this](int hz, int ms) { events.push_back("beep:" + std::to_string(hz) + "/" + std::to_string(ms)); },
+                [this](int hz, int ms) {
+                    events.push_back("beep:" + std::to_string(hz) + "/" + std::to_string(ms));
+                },
                 [this](int ms) { events.push_back("sleep:" + std::to_string(ms)); }};
     }
 };
@@ -37,12 +40,12 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 class NoticeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Connected = 0;
+        testing::ResetProgramState();
         HailedName.Set("Ann's desk");
         NoticeHost.Set("host.example");
         SetBeeps(1);
     }
-    void TearDown() override { SetBeeps(1); }
+    void TearDown() override { testing::ResetProgramState(); }
     static void SetBeeps(int on) {
         Settings.BeepSendHail = on;
         Settings.BeepTransferRejected = on;
@@ -71,20 +74,34 @@ TEST_F(NoticeTest, PatternsFollowTheirCodeAndFlags) {
         {"hail refused with its beep", NoticeCode::HailRefused, 1,
          Join({{"beep:900/100"}, Repeat(6, {"title:", "sleep:400", refused, "sleep:400"}), {normal}})},
         {"transfer rejected", NoticeCode::TransferRejected, 1,
-         Join({{"sleep:800"}, Repeat(3, {"title:", "sleep:400", rejected, "beep:1500/50", "sleep:400"}), {normal}})},
+         Join({{"sleep:800"},
+               Repeat(3, {"title:", "sleep:400", rejected, "beep:1500/50", "sleep:400"}),
+               {normal}})},
         {"transfer rejected, silent", NoticeCode::TransferRejected, 0,
          Join({{"sleep:800"}, Repeat(3, {"title:", "sleep:400", rejected, "sleep:400"}), {normal}})},
-        {"receive port in use", NoticeCode::ReceivePortInUse, 1,
+        {"receive port in use",
+         NoticeCode::ReceivePortInUse,
+         1,
          {"title:", "sleep:400", portInUse, "beep:1500/50", "sleep:400", "sleep:1600", normal}},
-        {"receive port in use, silent", NoticeCode::ReceivePortInUse, 0,
+        {"receive port in use, silent",
+         NoticeCode::ReceivePortInUse,
+         0,
          {"title:", "sleep:400", portInUse, "sleep:400", "sleep:1600", normal}},
-        {"direct hail sent", NoticeCode::DirectHailSent, 1,
+        {"direct hail sent",
+         NoticeCode::DirectHailSent,
+         1,
          {"beep:900/100", "title:Hail successfully sent to : host.example", "sleep:3000", normal}},
-        {"direct hail sent, silent", NoticeCode::DirectHailSent, 0,
+        {"direct hail sent, silent",
+         NoticeCode::DirectHailSent,
+         0,
          {"title:Hail successfully sent to : host.example", "sleep:3000", normal}},
-        {"not monitoring beeps whatever the settings", NoticeCode::NotMonitoring, 0,
+        {"not monitoring beeps whatever the settings",
+         NoticeCode::NotMonitoring,
+         0,
          {"beep:500/300", "title:Hailed party is NOT currently monitoring!", "sleep:3000", normal}},
-        {"not monitoring with beeps on", NoticeCode::NotMonitoring, 1,
+        {"not monitoring with beeps on",
+         NoticeCode::NotMonitoring,
+         1,
          {"beep:500/300", "title:Hailed party is NOT currently monitoring!", "sleep:3000", normal}},
         {"a code outside the table shows nothing", static_cast<NoticeCode>(5), 1, {normal}},
     };

@@ -5,12 +5,13 @@
 #include <algorithm>
 
 #include "chat/hail/notice.h"
-#include "chat/shell/program_state.h"
+#include "chat/session/connection_state.h"
 #include "chat/shell/settings.h"
 #include "platform/sound/tone.h"
 #include "platform/window/automation.h"
 #include "platform/window/window.h"
 #include "tests/platform/window/window_test_support.h"
+#include "tests/support/program_state_reset.h"
 #include "tests/support/recording_tone_sink.h"
 
 namespace chat {
@@ -23,11 +24,11 @@ protected:
     void SetUp() override {
         win::RegisterDialog({NoticeFrameId, "Notice", 120, 40, "8.Helv", {}});
         sound::SetSink(std::make_unique<RecordingToneSink>(tones));
-        Connected = 0;
+        testing::ResetProgramState();
     }
     void TearDown() override {
         sound::SetSink(sound::MakeDefaultSink());
-        Settings.BeepSendHail = 1;
+        testing::ResetProgramState();
         wintest::WindowTest::TearDown();
     }
     std::shared_ptr<ToneRecording> tones = std::make_shared<ToneRecording>();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 
 namespace chat {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/shell/program_state.h"
+#include "chat/hail/hail_state.h"
+#include "chat/session/connection_state.h"
+#include "chat/shell/local_address.h"
 #include "chat/shell/settings.h"
+#include "tests/support/program_state_reset.h"
 
 namespace chat {
 namespace {
@@ -116,17 +119,7 @@ TEST(FormatElapsed, HoursMinutesSeconds) {
 // The wrappers read the program's state; each test sets what it relies on.
 class StatusFromState : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Connected = 0;
-        DirectHailActive = 0;
-        MonitorStop = 1;
-        Settings.ShowElapsedTime = 0;
-        Settings.PgpEnabled = 0;
-        Settings.UseMachineIp = 0;
-        LocalAddress.Set("");
-        ElapsedText.Set("");
-        ElapsedSeconds = 0;
-    }
+    void SetUp() override { testing::ResetProgramState(); }
     void TearDown() override { SetUp(); }
 };
 

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#include "chat/window/remote_area.h"
+
+#include "chat/resources/resources.h"
+#include "chat/window/main_window_handles.h"
+
+namespace chat {
+
+void KeepRemoteAreaBounded() {
+    const win::Hwnd dialog = MainDialog;
+    if (dialog == win::NoWindow) return;
+    if (win::MleTextLength(dialog, RemoteArea) <= RemoteAreaKeep) return;
+    win::MleDropOldest(dialog, RemoteArea, RemoteAreaKeep);
+    const int end = win::MleTextLength(dialog, RemoteArea);
+    win::MleSetSelection(dialog, RemoteArea, end, end);
+}
+
+}  // namespace chat
