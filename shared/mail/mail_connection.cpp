@@ -57,6 +57,7 @@ MailConnection::MailConnection() = default;
 MailConnection::~MailConnection() { Close(); }
 
 MailStatus MailConnection::FromIo(net::IoStatus status, const char* doing) {
+    const int error = errno;  // before anything else can change it
     const std::string where = ServerName(server_);
     switch (status) {
         case net::IoStatus::Ok:
@@ -73,18 +74,25 @@ MailStatus MailConnection::FromIo(net::IoStatus status, const char* doing) {
             break;
     }
     return MailStatus::Fail(MailError::NetworkFailed, std::string("The connection to ") + where +
-                                                          " failed (" + doing + "): " + std::strerror(errno));
+                                                          " failed (" + doing + "): " + std::strerror(error));
 }
 
 MailStatus MailConnection::Connect(const ServerAddress& server) {
     Close();
     server_ = server;
+    if (cancelled_) return FromIo(net::IoStatus::Cancelled, "connecting");
     const std::optional<net::Ipv4Address> address = net::ResolveHost(server.host);
     if (!address) {
         return MailStatus::Fail(MailError::HostNotFound,
                                 "The mail server name \"" + server.host + "\" is not known.");
     }
     if (!socket_.Open()) return FromIo(net::IoStatus::Failed, "opening a socket");
+    // Opening clears the socket's own cancel, so a Cancel() that came first
+    // is honoured here.
+    if (cancelled_) {
+        socket_.Close();
+        return FromIo(net::IoStatus::Cancelled, "connecting");
+    }
     const net::IoStatus status = socket_.Connect(*address, server.port, timeoutMs_);
     if (status == net::IoStatus::Failed) {
         const int error = errno;
@@ -118,7 +126,7 @@ MailStatus MailConnection::FeedTls() {
     std::array<char, ReceiveChunk> buffer{};
     std::size_t received = 0;
     const net::IoStatus status = socket_.Receive(buffer.data(), buffer.size(), received, timeoutMs_);
-    if (status != net::IoStatus::Ok) return FromIo(status, "receiving");
+    if (status != net::IoStatus::Ok) return FromIo(status, "waiting for a reply");
     if (BIO_write(tls_->fromWire, buffer.data(), static_cast<int>(received)) != static_cast<int>(received)) {
         return MailStatus::Fail(MailError::TlsFailed,
                                 "The encrypted connection to " + ServerName(server_) + " failed.");
@@ -138,6 +146,9 @@ MailStatus MailConnection::TlsError(int sslResult, const char* doing) {
 MailStatus MailConnection::StartTls() {
     if (!socket_.IsOpen()) return FromIo(net::IoStatus::Closed, "starting TLS");
     if (tls_) return MailStatus::Ok();
+    // Whatever arrived in plain text behind the server's go-ahead was not
+    // protected: it must not be read later as if it had come over TLS.
+    pending_.clear();
     ERR_clear_error();
     auto tls = std::make_unique<Tls>();
     tls->context = SSL_CTX_new(TLS_client_method());
@@ -253,16 +264,7 @@ MailStatus MailConnection::Fill() {
             return MailStatus::Ok();
         }
         if (SSL_get_error(tls_->ssl, n) != SSL_ERROR_WANT_READ) return TlsError(n, "waiting for a reply");
-        if (MailStatus fed = FeedTls(); !fed) {
-            if (fed.error == MailError::TimedOut || fed.error == MailError::ConnectionClosed ||
-                fed.error == MailError::Cancelled) {
-                return FromIo(fed.error == MailError::TimedOut    ? net::IoStatus::TimedOut
-                              : fed.error == MailError::Cancelled ? net::IoStatus::Cancelled
-                                                                  : net::IoStatus::Closed,
-                              "waiting for a reply");
-            }
-            return fed;
-        }
+        if (MailStatus fed = FeedTls(); !fed) return fed;
     }
 }
 
@@ -318,7 +320,10 @@ MailStatus MailConnection::ReadLineCut(std::string& line, std::size_t maxLine, b
     }
 }
 
-void MailConnection::Cancel() { socket_.Cancel(); }
+void MailConnection::Cancel() {
+    cancelled_ = true;
+    socket_.Cancel();
+}
 
 void MailConnection::Close() {
     if (tls_ && socket_.IsOpen()) {

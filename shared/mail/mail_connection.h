@@ -3,12 +3,16 @@
 // One connection to a mail server, plain or TLS, read line by line.
 //
 // The worker that owns the connection makes every call; Cancel() may come
-// from any other thread and ends a blocked call at once (Cancelled), as do
-// all later calls until the connection is closed. Every read waits for the
+// from any other thread and ends a blocked call at once (Cancelled). A
+// cancelled connection stays so: every later call, a new Connect too,
+// returns Cancelled, so a stop that comes before the worker connects is not
+// lost. Host names are looked up before connecting, and that lookup cannot
+// be cancelled. Every read waits for the
 // socket to become readable with the connection's time-out. Lines are taken
 // up to their LF (a CR before it is dropped), however the bytes were split
 // into TCP segments; bytes after a line end stay for the next read.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -93,6 +97,7 @@ private:
     std::string pending_;  // received, not yet taken
     int timeoutMs_ = DefaultTimeoutMs;
     std::size_t maxLine_ = DefaultMaxLine;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace mail

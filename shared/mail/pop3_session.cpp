@@ -42,6 +42,7 @@ MailStatus Pop3Session::Command(std::string_view command) {
 MailStatus Pop3Session::ReadBody(std::string& text, std::size_t maxBytes, bool* cut) {
     text.clear();
     bool dropped = false;
+    bool full = false;
     std::string line;
     for (;;) {
         bool lineCut = false;
@@ -49,11 +50,14 @@ MailStatus Pop3Session::ReadBody(std::string& text, std::size_t maxBytes, bool* 
         if (!lineCut && IsBodyTerminator(line)) break;
         const std::string_view unstuffed = DotUnstuffLine(line);
         dropped = dropped || lineCut;
-        if (text.size() + unstuffed.size() + 2 <= maxBytes) {
+        // Once a line does not fit, it and all after it are read and dropped:
+        // the text stays one piece, and the dialogue stays in step.
+        if (!full && text.size() + unstuffed.size() + 2 <= maxBytes) {
             text.append(unstuffed);
             text += "\r\n";
         } else {
-            dropped = true;  // the rest is read and dropped to keep the dialogue in step
+            full = true;
+            dropped = true;
         }
     }
     if (cut != nullptr) *cut = dropped;

@@ -125,6 +125,36 @@ TEST(MailConnection, CancelFromAnotherThreadEndsABlockedRead) {
     EXPECT_EQ(connection.SendLine("QUIT").error, MailError::Cancelled);  // and it stays so
 }
 
+TEST(MailConnection, ACancelBeforeConnectingIsNotLost) {
+    ScriptedMailPeer peer({});
+    MailConnection connection;
+    connection.Cancel();
+    EXPECT_EQ(connection.Connect(Local(peer)).error, MailError::Cancelled);
+}
+
+TEST(MailConnection, CancelEndsAWaitingTlsHandshake) {
+    ScriptedMailPeer peer({});  // accepts, then says nothing
+    MailConnection connection;
+    ASSERT_TRUE(connection.Connect(Local(peer)));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        connection.Cancel();
+    });
+    const MailStatus status = connection.StartTls();
+    stopper.join();
+    EXPECT_EQ(status.error, MailError::Cancelled);
+    EXPECT_FALSE(connection.IsTls());
+}
+
+TEST(MailConnection, APeerThatIsNoTlsServerIsATlsError) {
+    ScriptedMailPeer peer({PeerStep{"", "+OK this is plain text, not a TLS record\r\n"}});
+    MailConnection connection;
+    ASSERT_TRUE(connection.Connect({"localhost", peer.Port()}));
+    const MailStatus status = connection.StartTls();
+    EXPECT_EQ(status.error, MailError::TlsFailed) << status.text;
+    EXPECT_FALSE(connection.IsOpen());
+}
+
 TEST(MailConnection, CommandsWithLineBreaksAreNotSent) {
     ScriptedMailPeer peer({});
     MailConnection connection;

@@ -2,7 +2,11 @@
 // The transport against real servers: Dovecot for POP3 and aiosmtpd for SMTP,
 // started by tests/support/servers/mail_servers.py, which passes their
 // addresses in the environment.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "shared/mail/pop3_session.h"
 #include "shared/mail/smtp_session.h"
@@ -171,12 +176,75 @@ TEST_F(MailServers, ACertificateForAnotherNameOrFromAnUnknownCaIsRefused) {
         EXPECT_NE(status.text.find("could not be verified"), std::string::npos) << status.text;
         EXPECT_FALSE(pop.Connection().IsOpen());  // never a quiet fall-back to plain text
     }
+    {
+        // A certificate from the trusted CA, but for another server.
+        SmtpSession smtp({.tls = TlsPolicy::IfOffered});
+        const MailStatus status = SendMail(smtp, {.server = Env("SMTP_OTHER_NAME"),
+                                                  .from = "ann@a.test",
+                                                  .recipients = {"bob@b.test"},
+                                                  .text = "x"});
+        EXPECT_EQ(status.error, MailError::CertificateRejected) << status.text;
+        EXPECT_NE(status.text.find("hostname mismatch"), std::string::npos) << status.text;
+    }
     TrustCa(Env("MAIL_TEST_WRONG_CA"));
     SmtpSession smtp({.tls = TlsPolicy::IfOffered});
     SmtpReply greeting;
     ASSERT_TRUE(smtp.Connect(Env("SMTP_STARTTLS"), greeting));
     const MailStatus status = smtp.Greet();
     EXPECT_EQ(status.error, MailError::CertificateRejected) << status.text;
+    EXPECT_FALSE(smtp.Connection().IsOpen());
+}
+
+// A server that slips a line in plain text behind its go-ahead for TLS, as
+// an attacker in the path could: that line must never be read as a reply.
+TEST_F(MailServers, PlainTextSentBeforeTheHandshakeIsNotTakenAsAReply) {
+    const fs::path folder = fs::path(Env("MAIL_TEST_CA")).parent_path();
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    ASSERT_EQ(SSL_CTX_use_certificate_chain_file(context, (folder / "server.pem").c_str()), 1);
+    ASSERT_EQ(SSL_CTX_use_PrivateKey_file(context, (folder / "server.key").c_str(), SSL_FILETYPE_PEM), 1);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::thread server([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const std::string greeting = "+OK ready\r\n";
+        const std::string goAhead = "+OK begin TLS\r\n+OK injected in plain text\r\n";
+        char buffer[64];
+        if (::send(fd, greeting.data(), greeting.size(), 0) < 0 || ::recv(fd, buffer, 6, MSG_WAITALL) != 6 ||
+            ::send(fd, goAhead.data(), goAhead.size(), 0) < 0) {
+            ::close(fd);
+            return;
+        }
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            SSL_write(ssl, "+OK over TLS\r\n", 14);
+            SSL_read(ssl, buffer, sizeof buffer);  // until the client closes
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    });
+
+    MailConnection connection;
+    ASSERT_TRUE(connection.Connect({"localhost", ntohs(address.sin_port)}));
+    std::string line;
+    ASSERT_TRUE(connection.ReadLine(line));
+    ASSERT_TRUE(connection.SendLine("STLS"));
+    ASSERT_TRUE(connection.ReadLine(line));
+    EXPECT_EQ(line, "+OK begin TLS");
+    const MailStatus status = connection.StartTls();
+    ASSERT_TRUE(status) << status.text;
+    ASSERT_TRUE(connection.ReadLine(line));
+    EXPECT_EQ(line, "+OK over TLS");
+    connection.Close();
+    server.join();
+    ::close(listener);
+    SSL_CTX_free(context);
 }
 
 TEST_F(MailServers, SmtpPlainServerTakesTheMessageAsSent) {

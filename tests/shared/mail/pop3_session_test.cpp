@@ -66,8 +66,8 @@ TEST(Pop3Session, ABodyLongerThanAllowedIsCutAndTheDialogueStaysInStep) {
     bool cut = false;
     ASSERT_TRUE(pop.Retr(1, text, 64, &cut));
     EXPECT_TRUE(cut);
-    EXPECT_LE(text.size(), 64u);
-    EXPECT_EQ(text.substr(0, 16), "line 0\r\nline 1\r\n");
+    // Whole lines from the start, nothing behind the first line that did not fit.
+    EXPECT_EQ(text, "line 0\r\nline 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\nline 7\r\n");
     ASSERT_TRUE(pop.Command("NOOP"));
     EXPECT_EQ(pop.LastReply(), "+OK still here");
 }

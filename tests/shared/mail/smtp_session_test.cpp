@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/scripted_mail_peer.h"
 
 namespace mail {
@@ -67,6 +70,60 @@ TEST(SmtpSession, RefusalsCarryTheServersReply) {
     EXPECT_EQ(smtp.LastReply().code, 550);
 }
 
+TEST(SmtpSession, ARefusalAtEachStepEndsTheSendWithItsReply) {
+    const PeerStep mail{"MAIL FROM:<ann@a.test>\r\n", "250 ok\r\n"};
+    const PeerStep rcpt{"RCPT TO:<bob@b.test>\r\n", "250 ok\r\n"};
+    const PeerStep data{"DATA\r\n", "354 go ahead\r\n"};
+    struct Case {
+        const char* step;
+        std::vector<PeerStep> script;
+        std::string reply;
+    } cases[] = {
+        {"greeting", {{"", "554 no service\r\n"}}, "554 no service"},
+        {"EHLO and HELO",
+         {Greeting, {"EHLO localhost\r\n", "500 what\r\n"}, {"HELO localhost\r\n", "501 who\r\n"}},
+         "501 who"},
+        {"MAIL",
+         {Greeting, EhloPlain, {"MAIL FROM:<ann@a.test>\r\n", "553 sender refused\r\n"}},
+         "553 sender refused"},
+        {"RCPT",
+         {Greeting, EhloPlain, mail, {"RCPT TO:<bob@b.test>\r\n", "550 no such user\r\n"}},
+         "550 no such user"},
+        {"DATA", {Greeting, EhloPlain, mail, rcpt, {"DATA\r\n", "451 try later\r\n"}}, "451 try later"},
+        {"after the text",
+         {Greeting, EhloPlain, mail, rcpt, data, {"x\r\n.\r\n", "554-spam\r\n554 go away\r\n"}},
+         "554-spam\r\n554 go away"},
+    };
+    for (const auto& c : cases) {
+        ScriptedMailPeer peer(c.script);
+        SmtpSession smtp;
+        const MailStatus status = SendMail(
+            smtp, {.server = peer.Server(), .from = "ann@a.test", .recipients = {"bob@b.test"}, .text = "x"});
+        EXPECT_EQ(status.error, MailError::Refused) << c.step;
+        EXPECT_EQ(status.reply, c.reply) << c.step;
+        EXPECT_NE(status.text.find(c.reply), std::string::npos) << c.step << ": " << status.text;
+        EXPECT_EQ(peer.Mismatch(), "") << c.step;
+    }
+}
+
+TEST(SmtpSession, CancelFromAnotherThreadEndsAWaitForTheServer) {
+    // The server takes the text and never answers it.
+    ScriptedMailPeer peer({Greeting,
+                           EhloPlain,
+                           {"MAIL FROM:<ann@a.test>\r\n", "250 ok\r\n"},
+                           {"RCPT TO:<bob@b.test>\r\n", "250 ok\r\n"},
+                           {"DATA\r\n", "354 go ahead\r\n"}});
+    SmtpSession smtp;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        smtp.Cancel();
+    });
+    const MailStatus status = SendMail(
+        smtp, {.server = peer.Server(), .from = "ann@a.test", .recipients = {"bob@b.test"}, .text = "x"});
+    stopper.join();
+    EXPECT_EQ(status.error, MailError::Cancelled);
+}
+
 TEST(SmtpSession, AuthOverPlainTextIsRefusedBeforeAnythingIsSent) {
     ScriptedMailPeer peer({Greeting, EhloPlain});
     SmtpSession smtp({.tls = TlsPolicy::IfOffered});
@@ -105,6 +162,19 @@ TEST(SmtpSession, AuthPlainAndLoginWhenThePlainWayIsAllowed) {
         EXPECT_EQ(status.text.find("s3cret"), std::string::npos) << status.text;
         EXPECT_EQ(peer.Mismatch(), "");
     }
+}
+
+TEST(SmtpSession, APasswordWithoutAnAuthOfferIsNotSent) {
+    ScriptedMailPeer peer({Greeting, {"EHLO localhost\r\n", "250-mail.test\r\n250 AUTH CRAM-MD5\r\n"}});
+    SmtpSession smtp({.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
+    const MailStatus status = SendMail(smtp, {.server = peer.Server(),
+                                              .user = "ann",
+                                              .password = "s3cret",
+                                              .from = "ann@a.test",
+                                              .recipients = {"bob@b.test"},
+                                              .text = "x"});
+    EXPECT_EQ(status.error, MailError::AuthNotOffered);
+    EXPECT_EQ(peer.Received(), "EHLO localhost\r\n");
 }
 
 TEST(SmtpSession, EhloRefusedFallsBackToHelo) {

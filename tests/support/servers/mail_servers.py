@@ -9,10 +9,11 @@ user is uid/gid 65534).
 
 As a module (pytest fixtures, other drivers):
 
-    ca = TestCa(folder)                      # throwaway CA + "localhost" certificate
+    ca = ThrowawayCa(folder)                 # throwaway CA + "localhost" certificate
     pop = Dovecot(folder, ca=ca).start()     # pop.port (STLS when ca), pop.pop3s_port
     pop.deliver("ann", b"Subject: x\\r\\n\\r\\nbody\\r\\n")
     smtp = SmtpServer(folder, ca=ca, user="ann", password="pw").start()
+    refusing = SmtpServer(folder, refuse=["RCPT:550 no such user"]).start()
     ... smtp.messages() -> [(bytes, envelope dict)]
     smtp.stop(); pop.stop()
 
@@ -32,7 +33,9 @@ its environment, stop them again, and exit with the command's status:
   SMTP_PLAIN              host:port of an SMTP server without TLS or AUTH
   SMTP_STARTTLS           host:port of one offering STARTTLS, and AUTH over TLS only
   SMTP_PLAIN_SPOOL, SMTP_STARTTLS_SPOOL   where each saves the messages it accepted
-The TLS servers' certificate names "localhost" only.
+  SMTP_OTHER_NAME         host:port of one offering STARTTLS with a certificate
+                          (from the same CA) for "mail.other.test"
+The other TLS servers' certificate names "localhost" only.
 """
 import glob
 import json
@@ -82,7 +85,7 @@ def stop_process(process, seconds=10.0):
         process.wait()
 
 
-class TestCa:
+class ThrowawayCa:
     """A throwaway certificate authority and a server certificate signed by it."""
 
     def __init__(self, folder, names=("localhost",)):
@@ -216,12 +219,14 @@ class SmtpServer:
     """An aiosmtpd server saving what it accepts (see smtp_server.py)."""
 
     def __init__(self, folder, ca=None, implicit_tls=False, user=None, password=TEST_PASSWORD,
-                 auth_over_plain=False, refuse=()):
+                 auth_over_plain=False, refuse=(), cert=None):
         self.folder = tempfile.mkdtemp(prefix="smtp-", dir=folder)
         self.spool = os.path.join(self.folder, "spool")
         self.port = free_port()
         args = [PYTHON, os.path.join(HERE, "smtp_server.py"), "--port", str(self.port), "--folder", self.spool]
-        if ca:
+        if cert:
+            args += ["--cert", cert[0], "--key", cert[1]]
+        elif ca:
             args += ["--cert", ca.server_cert, "--key", ca.server_key]
         if implicit_tls:
             args.append("--implicit-tls")
@@ -272,13 +277,14 @@ def run(command):
     os.chmod(folder, 0o755)
     servers = []
     try:
-        ca = TestCa(folder)
-        wrong_ca = TestCa(os.path.join(folder, "wrong"))
+        ca = ThrowawayCa(folder)
+        wrong_ca = ThrowawayCa(os.path.join(folder, "wrong"))
         plain_pop = Dovecot(folder)
         tls_pop = Dovecot(folder, ca=ca)
         plain_smtp = SmtpServer(folder)
         tls_smtp = SmtpServer(folder, ca=ca, user=TEST_USERS[0])
-        for server in (plain_pop, tls_pop, plain_smtp, tls_smtp):
+        other_name_smtp = SmtpServer(folder, cert=ca.issue("other", ["mail.other.test"]))
+        for server in (plain_pop, tls_pop, plain_smtp, tls_smtp, other_name_smtp):
             servers.append(server.start())
         env = dict(os.environ)
         env.update({
@@ -295,6 +301,7 @@ def run(command):
             "SMTP_PLAIN_SPOOL": plain_smtp.spool,
             "SMTP_STARTTLS": "localhost:%d" % tls_smtp.port,
             "SMTP_STARTTLS_SPOOL": tls_smtp.spool,
+            "SMTP_OTHER_NAME": "localhost:%d" % other_name_smtp.port,
         })
         status = subprocess.call(command, env=env)
         if status != 0:

@@ -12,7 +12,8 @@ A file "ready" appears in FOLDER once the server accepts connections.
         [--implicit-tls]              TLS from the first byte (needs --cert/--key)
         [--user NAME --password PW]   offer AUTH PLAIN/LOGIN, only over TLS
         [--auth-over-plain]           offer AUTH without TLS as well
-        [--refuse STEP:CODE TEXT]     answer HELO, EHLO, MAIL, RCPT or DATA with CODE TEXT
+        [--refuse STEP:CODE TEXT]     answer HELO, EHLO, MAIL, RCPT, DATA (the command)
+                                      or TEXT (the message after DATA) with CODE TEXT
 """
 import argparse
 import json
@@ -22,7 +23,31 @@ import ssl
 import threading
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class RefusingSmtp(SMTP):
+    """Answers the DATA command itself with a refusal when asked to."""
+
+    def __init__(self, handler, refusals, **kwargs):
+        super().__init__(handler, **kwargs)
+        self.refusals = refusals
+
+    async def smtp_DATA(self, arg):
+        refusal = self.refusals.get("DATA")
+        if refusal and self.envelope.rcpt_tos:
+            await self.push(refusal)
+            return
+        await super().smtp_DATA(arg)
+
+
+class RefusingController(Controller):
+    def __init__(self, handler, refusals, **kwargs):
+        super().__init__(handler, **kwargs)
+        self.refusals = refusals
+
+    def factory(self):
+        return RefusingSmtp(self.handler, self.refusals, **self.SMTP_kwargs)
 
 
 class SavingHandler:
@@ -66,7 +91,7 @@ class SavingHandler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        refusal = self._refusal("DATA")
+        refusal = self._refusal("TEXT")
         if refusal:
             return refusal
         with self.lock:
@@ -136,7 +161,7 @@ def main():
         kwargs["require_starttls"] = False
 
     handler = SavingHandler(args.folder, refusals)
-    controller = Controller(handler, hostname="127.0.0.1", port=args.port, server_hostname="localhost",
+    controller = RefusingController(handler, refusals, hostname="127.0.0.1", port=args.port, server_hostname="localhost",
                             ready_timeout=10, **kwargs)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
