@@ -14,8 +14,7 @@ from conftest import CMD_ACCOUNT, LISTEN_BUTTON, STATUS_LINE, wait_until
 from hailing import (HAIL_BUTTON, HAILING_LIST, NAME_LIST, NOTE_FIELD, item_index, open_list, write_list)
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support", "servers"))
-from mail_servers import SmtpServer  # noqa: E402
-from mail_servers import TestCa as ThrowawayCa  # noqa: E402
+from mail_servers import SmtpServer, ThrowawayCa  # noqa: E402
 from scripted_smtp_server import ScriptedSmtpServer  # noqa: E402
 
 SENDER = "ann@example.org"
@@ -108,43 +107,56 @@ def test_a_hail_by_smtp_arrives_with_the_hail_text_and_the_envelope(start_copy, 
 
 
 REFUSALS = [
-    # (case, scripted replies, box title or None, box text, notice)
-    ("helo", {"HELO": "550 not you"}, "Attention! Server error #2!", "550 not you", None),
-    # The plain HELO way takes only a one-line reply as positive.
-    ("helo multi-line", {"HELO": "250-scripted.test\r\n250 HELP"}, "Attention! Server error #2!",
-     "250-scripted.test\n250 HELP", None),
-    ("mail", {"MAIL": "553 sender refused"}, "Attention! Server error #3!", "553 sender refused", None),
-    ("rcpt", {"RCPT": "550 no such user"}, "Attention! Server error #4!", "550 no such user", None),
-    ("data", {"DATA": "554 no thanks"}, "Attention! Server error #5!", "554 no thanks", REFUSED),
-    ("text", {"TEXT": "554 looks like spam"}, None, None, REFUSED),
+    # (case, refusal of the test server, box title or None, box text, notice)
+    ("helo", "HELO:550 not you", "Attention! Server error #2!", "550 not you", None),
+    ("mail", "MAIL:553 sender refused", "Attention! Server error #3!", "553 sender refused", None),
+    ("rcpt", "RCPT:550 no such user", "Attention! Server error #4!", "550 no such user", None),
+    ("data", "DATA:554 no thanks", "Attention! Server error #5!", "554 no thanks", REFUSED),
+    ("text", "TEXT:554 looks like spam", None, None, REFUSED),
 ]
 
 
-@pytest.mark.parametrize("case,replies,title,text,notice", REFUSALS, ids=[r[0] for r in REFUSALS])
-def test_a_refusing_server_shows_its_box_and_notice(start_copy, tmp_path, case, replies, title, text, notice):
-    server = ScriptedSmtpServer(replies).start()
+def check_refusal(ann, title, text, notice):
+    if title is not None:
+        box = ann.app.wait_box(timeout=20)
+        assert box.title == title
+        assert box.text.replace("\r\n", "\n").rstrip("\n") == text
+        box.answer("ok")
+    if notice is not None:
+        ann.wait_title_seen(notice, timeout=20)
+    wait_hail_button_back(ann)
+    assert SENT not in ann.main.title_history()
+    assert [b["title"] for b in ann.app.box_log()] == ([title] if title else [])
+
+
+@pytest.mark.parametrize("case,refusal,title,text,notice", REFUSALS, ids=[r[0] for r in REFUSALS])
+def test_a_refusing_server_shows_its_box_and_notice(start_copy, tmp_path, case, refusal, title, text, notice):
+    server = SmtpServer(str(tmp_path), refuse=[refusal]).start()
     try:
         ann = start_hailer(start_copy, tmp_path, "127.0.0.1:%d" % server.port)
         hail(ann)
-        if title is not None:
-            box = ann.app.wait_box(timeout=20)
-            assert box.title == title
-            assert box.text.replace("\r\n", "\n").rstrip("\n") == text
-            box.answer("ok")
-        if notice is not None:
-            ann.wait_title_seen(notice, timeout=20)
-        wait_hail_button_back(ann)
-        assert SENT not in ann.main.title_history()
-        assert [b["title"] for b in ann.app.box_log()] == ([title] if title else [])
-        # Every way out says QUIT.
-        wait_until(lambda: server.commands and server.commands[-1] == "QUIT\r\n", 5, "QUIT")
-        assert server.commands[0] == "HELO 127.0.0.1\r\n"
+        check_refusal(ann, title, text, notice)
+        assert server.messages() == []
+    finally:
+        server.stop()
+
+
+def test_a_multi_line_reply_to_helo_counts_as_a_refusal_on_the_plain_way(start_copy, tmp_path):
+    server = ScriptedSmtpServer({"HELO": "250-scripted.test\r\n250 HELP"}).start()
+    try:
+        ann = start_hailer(start_copy, tmp_path, "127.0.0.1:%d" % server.port)
+        hail(ann)
+        check_refusal(ann, "Attention! Server error #2!", "250-scripted.test\n250 HELP", None)
+        # The hail ends with QUIT.
+        wait_until(lambda: server.commands[-1:] == ["QUIT\r\n"], 5, "QUIT")
+        assert server.commands == ["HELO 127.0.0.1\r\n", "QUIT\r\n"]
     finally:
         server.stop()
 
 
 def test_a_password_is_never_sent_over_an_unencrypted_connection(start_copy, tmp_path):
-    server = ScriptedSmtpServer({"EHLO": "250-scripted.test\r\n250 AUTH PLAIN LOGIN"}).start()
+    # The server offers AUTH without TLS; the password stays home.
+    server = SmtpServer(str(tmp_path), user=SENDER, password="Secret-4-ann", auth_over_plain=True).start()
     try:
         ann = start_hailer(start_copy, tmp_path, "127.0.0.1:%d" % server.port, password="Secret-4-ann")
         hail(ann)
@@ -154,8 +166,7 @@ def test_a_password_is_never_sent_over_an_unencrypted_connection(start_copy, tmp
             "The mail server wants a login but offers no encryption. The password is not sent in plain text.")
         box.answer("ok")
         wait_hail_button_back(ann)
-        assert server.commands[0] == "EHLO [127.0.0.1]\r\n"
-        assert not any(c.startswith("AUTH") for c in server.commands)
+        assert server.messages() == []
         assert not any("Secret-4-ann" in t for t in ann.main.title_history())
     finally:
         server.stop()
