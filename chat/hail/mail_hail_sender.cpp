@@ -108,7 +108,10 @@ HailOutcome SendBySmtp(mail::MailConnection& connection, const MailHailSettings&
 }
 
 void ApplyHailReport(const HailReport& report, const MailHailEffects& effects) {
+    bool enabled = false;
     const auto enable = [&] {
+        if (enabled) return;
+        enabled = true;
         if (effects.enableHailButton) effects.enableHailButton(true);
     };
     if (report.enableHailButtonAtOnce) enable();
