@@ -50,7 +50,7 @@ def open_list(copy, send_mode=False):
     if send_mode:
         copy.main.click(HAIL_BUTTON)
     else:
-        copy.main.command(CMD_HAILING_LIST)
+        copy.main.menu(CMD_HAILING_LIST)  # Misc. > "H~ailing list"
     frame = copy.app.wait_window(dialog=HAILING_LIST, kind="frame")
     frame.wait_text(None, SEND_MODE_TITLE if send_mode else EDIT_MODE_TITLE)
     return frame
