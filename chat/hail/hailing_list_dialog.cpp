@@ -24,8 +24,6 @@
 namespace chat {
 namespace {
 
-using namespace hailing_list;
-
 // Passes a record between the list and its add and edit dialogs.
 struct RecordBuffer {
     std::string name;
@@ -39,7 +37,7 @@ struct HailingListParams : CreateParams {
     win::Hwnd caller = win::NoWindow;
     AddressList list;
     RecordBuffer buffer;
-    win::PopupMenu popup = 0;
+    win::HailingListPopup popup = 0;
 };
 
 struct RecordDialogParams : CreateParams {
@@ -50,13 +48,13 @@ struct RecordDialogParams : CreateParams {
 // Fills the list box from the records in use, each item's handle its index,
 // and selects the first item.
 void FillNameList(win::Hwnd dialog, const AddressList& list) {
-    win::ListDeleteAll(dialog, NameList);
+    win::ListDeleteAll(dialog, HailingNames);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!InUse(list[i])) continue;
-        const int item = win::ListInsert(dialog, NameList, list[i].Name);
-        win::ListSetHandle(dialog, NameList, item, static_cast<std::intptr_t>(i));
+        const int item = win::ListInsert(dialog, HailingNames, list[i].Name);
+        win::ListSetHandle(dialog, HailingNames, item, static_cast<std::intptr_t>(i));
     }
-    if (win::ListCount(dialog, NameList) > 0) win::ListSelect(dialog, NameList, 0, true);
+    if (win::ListCount(dialog, HailingNames) > 0) win::ListSelect(dialog, HailingNames, 0, true);
 }
 
 // ClearAddressList, then the file into the list and the list box.
@@ -68,9 +66,9 @@ void ReloadList(win::Hwnd dialog, HailingListParams& state) {
 
 // The record index of the selected item, or -1.
 int SelectedRecord(win::Hwnd dialog, const AddressList& list) {
-    const int item = win::ListSelection(dialog, NameList);
+    const int item = win::ListSelection(dialog, HailingNames);
     if (item < 0) return -1;
-    const std::intptr_t index = win::ListHandle(dialog, NameList, item);
+    const std::intptr_t index = win::ListHandle(dialog, HailingNames, item);
     if (index < 0 || index >= static_cast<std::intptr_t>(list.size()) ||
         !InUse(list[static_cast<std::size_t>(index)]))
         return -1;
@@ -102,9 +100,9 @@ std::string NoteWithLineEnds(const std::string& text) {
 // ---------------------------------------------------------------- the record dialogs (259, 759)
 
 void FillRecordFields(win::Hwnd dialog, const RecordBuffer& buffer) {
-    win::SetItemText(dialog, record_dialog::NameEntry, buffer.name);
-    win::SetItemText(dialog, record_dialog::AddressEntry, buffer.address);
-    win::SetItemText(dialog, record_dialog::RemarkField, buffer.remark);
+    win::SetItemText(dialog, RecordName, buffer.name);
+    win::SetItemText(dialog, RecordAddress, buffer.address);
+    win::SetItemText(dialog, RecordRemark, buffer.remark);
 }
 
 std::string FieldText(win::Hwnd dialog, int id, AddressRecordField field) {
@@ -112,16 +110,16 @@ std::string FieldText(win::Hwnd dialog, int id, AddressRecordField field) {
 }
 
 void SaveNewRecord(win::Hwnd dialog, RecordBuffer& buffer) {
-    const std::string name = FieldText(dialog, record_dialog::NameEntry, AddressNameField);
-    const std::string address = FieldText(dialog, record_dialog::AddressEntry, AddressAddressField);
+    const std::string name = FieldText(dialog, RecordName, AddressNameField);
+    const std::string address = FieldText(dialog, RecordAddress, AddressAddressField);
     if (name.empty() || address.empty()) return;
-    buffer = {name, address, FieldText(dialog, record_dialog::RemarkField, AddressRemarkField), 1};
+    buffer = {name, address, FieldText(dialog, RecordRemark, AddressRemarkField), 1};
     win::PostClose(dialog);
 }
 
 void SaveEditedRecord(win::Hwnd dialog, const RecordDialogParams& params) {
-    const std::string name = FieldText(dialog, record_dialog::NameEntry, AddressNameField);
-    const std::string address = FieldText(dialog, record_dialog::AddressEntry, AddressAddressField);
+    const std::string name = FieldText(dialog, RecordName, AddressNameField);
+    const std::string address = FieldText(dialog, RecordAddress, AddressAddressField);
     if (name.empty() || address.empty()) return;
     HailingListParams& state = *params.state;
     const int slot = state.buffer.slot;
@@ -131,7 +129,7 @@ void SaveEditedRecord(win::Hwnd dialog, const RecordDialogParams& params) {
         record.Slot = static_cast<std::int16_t>(slot);
         record.Name = name;
         record.Address = address;
-        record.Remark = FieldText(dialog, record_dialog::RemarkField, AddressRemarkField);
+        record.Remark = FieldText(dialog, RecordRemark, AddressRemarkField);
         SaveAddressList(AddressListFileName, state.list);
         ReloadList(params.listDialog, state);
     }
@@ -148,19 +146,19 @@ std::intptr_t RecordDialogProc(win::Hwnd dialog, const win::Message& m, bool edi
             if (params == nullptr) return 0;
             if (!editing) params->state->buffer = {};
             FillRecordFields(dialog, params->state->buffer);
-            win::SetFocus(dialog, record_dialog::NameEntry);
+            win::SetFocus(dialog, RecordName);
             return 0;
         }
         case win::Msg::Command:
             if (params == nullptr) return 0;
-            if (m.p1 == record_dialog::Save) {
+            if (m.p1 == RecordSave) {
                 if (editing) {
                     SaveEditedRecord(dialog, *params);
                 } else {
                     SaveNewRecord(dialog, params->state->buffer);
                 }
             }
-            if (m.p1 == record_dialog::Cancel) win::PostClose(dialog);
+            if (m.p1 == RecordCancel) win::PostClose(dialog);
             return 0;
         case win::Msg::Destroy:
             if (editing && params != nullptr) params->state->buffer = {};
@@ -197,9 +195,9 @@ void AddRecordCommand(win::Hwnd dialog, HailingListParams& state) {
         WarningBox(dialog, std::string(ListFullTitle), std::string(ListFullText));
         return;
     }
-    const int item = win::ListInsert(dialog, NameList, state.list[added.index].Name);
-    win::ListSetHandle(dialog, NameList, item, static_cast<std::intptr_t>(added.index));
-    win::ListSelect(dialog, NameList, item, true);
+    const int item = win::ListInsert(dialog, HailingNames, state.list[added.index].Name);
+    win::ListSetHandle(dialog, HailingNames, item, static_cast<std::intptr_t>(added.index));
+    win::ListSelect(dialog, HailingNames, item, true);
     SaveAddressList(AddressListFileName, state.list);
 }
 
@@ -218,7 +216,7 @@ void DeleteRecordCommand(win::Hwnd dialog, HailingListParams& state) {
 
 void SendHail(win::Hwnd dialog, HailingListParams& state) {
     const std::string listenText = ListenButtonText();
-    HailNote.Set(NoteWithLineEnds(win::ItemText(dialog, NoteField)));
+    HailNote.Set(NoteWithLineEnds(win::ItemText(dialog, HailingNote)));
     const int index = SelectedRecord(dialog, state.list);
     if (index < 0) return;
     const AddressRecord& record = state.list[static_cast<std::size_t>(index)];
@@ -230,7 +228,7 @@ void SendHail(win::Hwnd dialog, HailingListParams& state) {
         ShowStatus(StatusKind::Normal);
     }
     const win::Hwnd mainFrame = MainFrame;
-    if (listenText == "Listen OFF" && Settings.HailListenLevel > 1 && mainFrame != win::NoWindow)
+    if (listenText == ListenOffText && Settings.HailListenLevel > 1 && mainFrame != win::NoWindow)
         win::PostCommand(mainFrame, ListenButton);
 
     if (way == HailWay::Mail) {
@@ -243,7 +241,7 @@ void SendHail(win::Hwnd dialog, HailingListParams& state) {
 }
 
 void PutNote(win::Hwnd dialog, std::string_view note) {
-    win::SetItemText(dialog, NoteField, std::string(note));
+    win::SetItemText(dialog, HailingNote, std::string(note));
 }
 
 void InitHailingList(win::Hwnd dialog, HailingListParams& state) {
@@ -253,12 +251,12 @@ void InitHailingList(win::Hwnd dialog, HailingListParams& state) {
     ReloadList(dialog, state);
     win::EnableWindow(dialog, true);
 
-    win::MleSetTextLimit(dialog, NoteField, NoteLimit);
+    win::MleSetTextLimit(dialog, HailingNote, HailingNoteLimit);
     win::SetWindowText(win::FrameOf(dialog),
                        std::string(state.mode == HailingListMode::SendMode ? SendModeTitle : EditModeTitle));
-    state.popup = win::LoadPopupMenu(PopupMenu, win::Control(dialog, NameList));
-    win::SubclassControl(dialog, NameList);
-    win::SubclassControl(dialog, NoteField);
+    state.popup = win::LoadPopupMenu(HailingListPopup, win::Control(dialog, HailingNames));
+    win::SubclassControl(dialog, HailingNames);
+    win::SubclassControl(dialog, HailingNote);
 }
 
 std::intptr_t HailingListProc(win::Hwnd dialog, const win::Message& m) {
@@ -270,7 +268,7 @@ std::intptr_t HailingListProc(win::Hwnd dialog, const win::Message& m) {
             if ((state = DialogParams<HailingListParams>(dialog)) != nullptr) InitHailingList(dialog, *state);
             return 0;
         case win::Msg::Control:
-            if (state != nullptr && m.p1 == NameList &&
+            if (state != nullptr && m.p1 == HailingNames &&
                 m.p2 == static_cast<std::intptr_t>(win::Notify::Enter)) {
                 if (state->mode == HailingListMode::SendMode) {
                     SendHail(dialog, *state);
@@ -282,22 +280,22 @@ std::intptr_t HailingListProc(win::Hwnd dialog, const win::Message& m) {
         case win::Msg::Command:
             if (state == nullptr) return 0;
             switch (m.p1) {
-                case AddRecord:
+                case PopAddRecord:
                     AddRecordCommand(dialog, *state);
                     break;
-                case EditRecord:
+                case PopEditRecord:
                     EditRecordCommand(dialog, *state);
                     break;
-                case DeleteRecord:
+                case PopDeleteRecord:
                     DeleteRecordCommand(dialog, *state);
                     break;
-                case BusyNow:
+                case BusyNowButton:
                     PutNote(dialog, BusyNowNote);
                     break;
-                case BusyNow2:
+                case BusyNow2Button:
                     PutNote(dialog, BusyNow2Note);
                     break;
-                case ListenFor:
+                case ListenForButton:
                     PutNote(dialog, ListenForNote);
                     break;
                 default:
@@ -306,10 +304,10 @@ std::intptr_t HailingListProc(win::Hwnd dialog, const win::Message& m) {
             return 0;
         case win::Msg::Char:
             // The note takes no line breaks.
-            if (m.p1 == NoteField && (m.p2 == win::KeyReturn || m.p2 == win::KeyEnter)) return 0;
+            if (m.p1 == HailingNote && (m.p2 == win::KeyReturn || m.p2 == win::KeyEnter)) return 0;
             return 1;
         case win::Msg::ContextMenu:
-            if (m.p1 == NameList) {
+            if (m.p1 == HailingNames) {
                 if (state != nullptr) win::ShowPopupMenu(state->popup);
                 return 0;
             }

@@ -12,38 +12,35 @@ namespace {
 using namespace res;
 
 win::DialogTemplate HailingListTemplate() {
-    using namespace hailing_list;
     win::DialogTemplate d;
     d.id = HailingListDialogId;
     d.title = "Vantrel hailing address list";
     d.cx = 240;
     d.cy = 190;
     d.controls = {
-        Make(win::ControlKind::ListBox, NameList, 4, 84, 232, 102, "", win::Sorted | win::VScroll),
+        Make(win::ControlKind::ListBox, HailingNames, 4, 84, 232, 102, "", win::Sorted | win::VScroll),
         Label(NoId, 4, 72, 232, 10, "Note to send with the hail:"),
-        Make(win::ControlKind::MultiLine, NoteField, 4, 26, 232, 46, "", win::WordWrap | win::VScroll, {},
-             NoteLimit),
-        Button(BusyNow, 4, 4, 70, 18, "~Busy now ..."),
-        Button(BusyNow2, 78, 4, 70, 18, "B~usy now 2 ..."),
-        Button(ListenFor, 152, 4, 84, 18, "I will ~listen for ..."),
+        Make(win::ControlKind::MultiLine, HailingNote, 4, 26, 232, 46, "", win::WordWrap | win::VScroll, {},
+             HailingNoteLimit),
+        Button(BusyNowButton, 4, 4, 70, 18, "~Busy now ..."),
+        Button(BusyNow2Button, 78, 4, 70, 18, "B~usy now 2 ..."),
+        Button(ListenForButton, 152, 4, 84, 18, "I will ~listen for ..."),
     };
     return d;
 }
 
 win::MenuTemplate HailingListMenu() {
-    using namespace hailing_list;
     win::MenuTemplate m;
-    m.id = PopupMenu;
+    m.id = HailingListPopup;
     m.items = {
-        {AddRecord, "~Add record", win::MenuNone, {}},
-        {EditRecord, "~Edit record", win::MenuNone, {}},
-        {DeleteRecord, "~Delete record", win::MenuNone, {}},
+        {PopAddRecord, "~Add record", win::MenuNone, {}},
+        {PopEditRecord, "~Edit record", win::MenuNone, {}},
+        {PopDeleteRecord, "~Delete record", win::MenuNone, {}},
     };
     return m;
 }
 
 win::DialogTemplate RecordTemplate(int id, std::string title) {
-    using namespace record_dialog;
     win::DialogTemplate d;
     d.id = id;
     d.title = std::move(title);
@@ -51,14 +48,14 @@ win::DialogTemplate RecordTemplate(int id, std::string title) {
     d.cy = 130;
     d.controls = {
         Label(NoId, 8, 110, 60, 12, "Name"),
-        Entry(NameEntry, 70, 110, 152, 12, 260),
+        Entry(RecordName, 70, 110, 152, 12, 260),
         Label(NoId, 8, 94, 60, 12, "E-mail address"),
-        Entry(AddressEntry, 70, 94, 152, 12, 260),
+        Entry(RecordAddress, 70, 94, 152, 12, 260),
         Label(NoId, 8, 80, 60, 12, "Remark"),
-        Make(win::ControlKind::MultiLine, RemarkField, 8, 32, 214, 48, "", win::WordWrap | win::VScroll, {},
+        Make(win::ControlKind::MultiLine, RecordRemark, 8, 32, 214, 48, "", win::WordWrap | win::VScroll, {},
              499),
-        Button(Save, 50, 8, 60, 18, "~Save", win::Default),
-        Button(Cancel, 120, 8, 60, 18, "~Cancel"),
+        Button(RecordSave, 50, 8, 60, 18, "~Save", win::Default),
+        Button(RecordCancel, 120, 8, 60, 18, "~Cancel"),
     };
     return d;
 }

@@ -5,11 +5,16 @@ written out byte by byte, and opening the list as a user would."""
 import os
 import struct
 
-HAILING_LIST, ADD_RECORD_DIALOG, EDIT_RECORD_DIALOG = 258, 259, 759
-NAME_LIST, NOTE_FIELD, BUSY_NOW, BUSY_NOW_2, LISTEN_FOR = 1000, 1001, 1002, 1004, 1005
-POP_ADD, POP_EDIT, POP_DELETE = 11052, 11053, 11054
-REC_NAME, REC_ADDRESS, REC_REMARK, REC_SAVE, REC_CANCEL = 1000, 1001, 1002, 1003, 1004
-HAIL_BUTTON, CMD_HAILING_LIST = 1007, 283
+from conftest import ids
+
+HAILING_LIST, ADD_RECORD_DIALOG, EDIT_RECORD_DIALOG = (ids.HailingListDialogId, ids.AddRecordDialogId,
+                                                       ids.EditRecordDialogId)
+NAME_LIST, NOTE_FIELD = ids.HailingNames, ids.HailingNote
+BUSY_NOW, BUSY_NOW_2, LISTEN_FOR = ids.BusyNowButton, ids.BusyNow2Button, ids.ListenForButton
+POP_ADD, POP_EDIT, POP_DELETE = ids.PopAddRecord, ids.PopEditRecord, ids.PopDeleteRecord
+REC_NAME, REC_ADDRESS, REC_REMARK = ids.RecordName, ids.RecordAddress, ids.RecordRemark
+REC_SAVE, REC_CANCEL = ids.RecordSave, ids.RecordCancel
+HAIL_BUTTON, CMD_HAILING_LIST = ids.HailButton, ids.CmdHailingList
 
 SEND_MODE_TITLE = "Double left click to send.  Right click for menu."
 EDIT_MODE_TITLE = "Double left click to edit.  Right click for menu."

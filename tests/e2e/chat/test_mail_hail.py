@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from conftest import CMD_ACCOUNT, LISTEN_BUTTON, STATUS_LINE, wait_until
+from conftest import CMD_ACCOUNT, LISTEN_BUTTON, STATUS_LINE, ids, wait_until
 from hailing import (HAIL_BUTTON, HAILING_LIST, NAME_LIST, NOTE_FIELD, item_index, open_list, write_list)
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support", "servers"))
@@ -24,8 +24,10 @@ SENT = "Hail successfully sent to : Bob"
 REFUSED = "Server did not accept the data to be sent!"
 DEFAULT_NOTE_START = "Hello! I would like to talk with you directly"
 
-ACCOUNT_SMTP_SERVER, ACCOUNT_SMTP_ADDRESS, ACCOUNT_SMTP_PASSWORD = 1012, 1013, 1016
-ACCOUNT_REPLY_ADDRESS, ACCOUNT_REPLY_NAME, ACCOUNT_SENDMAIL, ACCOUNT_SAVE = 1017, 1018, 1024, 1019
+ACCOUNT_SMTP_SERVER, ACCOUNT_SMTP_ADDRESS, ACCOUNT_SMTP_PASSWORD = (ids.AccountSmtpServer, ids.AccountSmtpAddress,
+                                                                   ids.AccountSmtpPassword)
+ACCOUNT_REPLY_ADDRESS, ACCOUNT_REPLY_NAME = ids.AccountReplyAddress, ids.AccountReplyName
+ACCOUNT_SENDMAIL, ACCOUNT_SAVE = ids.AccountSendmail, ids.AccountSave
 
 
 def start_hailer(start_copy, tmp_path, server, password="", sendmail=False, env=None):
@@ -37,7 +39,7 @@ def start_hailer(start_copy, tmp_path, server, password="", sendmail=False, env=
     copy = start_copy("ann", folder=folder, env=env)
     copy.configure(ports=PORTS)
     copy.main.command(CMD_ACCOUNT)
-    dialog = copy.app.wait_window(dialog=557)
+    dialog = copy.app.wait_window(dialog=ids.AccountSettingsDialogId)
     for control, value in ((ACCOUNT_SMTP_SERVER, server), (ACCOUNT_SMTP_ADDRESS, SENDER),
                            (ACCOUNT_SMTP_PASSWORD, password), (ACCOUNT_REPLY_ADDRESS, "ann@reply.example.org"),
                            (ACCOUNT_REPLY_NAME, "Ann A.")):
@@ -45,7 +47,7 @@ def start_hailer(start_copy, tmp_path, server, password="", sendmail=False, env=
     if dialog.checked(ACCOUNT_SENDMAIL) != sendmail:
         dialog.click(ACCOUNT_SENDMAIL)
     dialog.click(ACCOUNT_SAVE)
-    copy.app.wait_no_window(dialog=557)
+    copy.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
     return copy
 
 
