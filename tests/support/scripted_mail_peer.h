@@ -3,7 +3,7 @@
 // A mail server played from a script on 127.0.0.1, for dialogue tests.
 //
 // Each step waits for exactly `expect` from the client (nothing when empty)
-// and then sends `reply`. With Split::EveryByte each reply goes out one byte
+// and then, after an optional pause, sends `reply`. With Split::EveryByte each reply goes out one byte
 // at a time with a short pause, so the client sees it spread over many TCP
 // segments; with Split::Whole a reply, however many lines, goes out in one
 // send. After the last step the peer keeps reading until the client closes,
@@ -23,6 +23,7 @@ namespace testsupport {
 struct PeerStep {
     std::string expect;
     std::string reply;
+    int pauseMs = 0;  // before the reply goes out: a server that answers late
 };
 
 class ScriptedMailPeer {
@@ -85,6 +86,7 @@ private:
                 break;
             }
             matched += step.expect.size();
+            if (step.pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
             if (!Send(step.reply)) break;
         }
         ReceiveAtLeast(static_cast<std::size_t>(-1));

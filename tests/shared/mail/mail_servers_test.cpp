@@ -79,11 +79,24 @@ protected:
         return messages;
     }
 
+    // Empties a mailbox, so each test starts from a known maildrop however
+    // often it runs.
+    void EmptyMailbox(const std::string& server, const std::string& user, TlsPolicy tls) {
+        Pop3Session pop({.tls = tls, .allowPlainTextPassword = true});
+        ASSERT_TRUE(pop.Connect(server));
+        ASSERT_TRUE(pop.Login(user, password_));
+        MaildropSize size;
+        ASSERT_TRUE(pop.Stat(size));
+        for (long long n = 1; n <= size.messages; ++n) ASSERT_TRUE(pop.Dele(n));
+        ASSERT_TRUE(pop.Quit());
+    }
+
     std::string password_;
 };
 
 TEST_F(MailServers, Pop3PlainServerTopRetrDeleAndQuit) {
     const std::string home = Env("POP3_PLAIN_HOME");
+    EmptyMailbox(Env("POP3_PLAIN"), "ann", TlsPolicy::Never);
     Deliver(home, "ann", "1.first", "Subject: first\r\nFrom: a@test\r\n\r\nbody one\r\n");
     Deliver(home, "ann", "2.second",
             "Subject: second\r\n\r\n.starts with a dot\r\n..two dots\r\n.\r\nend\r\n");
@@ -137,6 +150,7 @@ TEST_F(MailServers, Pop3RequiredTlsOnAPlainServerIsRefused) {
 }
 
 TEST_F(MailServers, Pop3StlsUpgradesAndVerifiesTheCertificate) {
+    EmptyMailbox(Env("POP3_STLS"), "cyd", TlsPolicy::Required);
     Deliver(Env("POP3_TLS_HOME"), "cyd", "1.tls", "Subject: over tls\r\n\r\nhello\r\n");
     Pop3Session pop({.tls = TlsPolicy::Required});
     MailStatus status = pop.Connect(Env("POP3_STLS"));
@@ -152,6 +166,7 @@ TEST_F(MailServers, Pop3StlsUpgradesAndVerifiesTheCertificate) {
 }
 
 TEST_F(MailServers, Pop3ImplicitTls) {
+    EmptyMailbox(Env("POP3_STLS"), "dee", TlsPolicy::Required);
     Deliver(Env("POP3_TLS_HOME"), "dee", "1.implicit", "Subject: implicit\r\n\r\nx\r\n");
     Pop3Session pop({.tls = TlsPolicy::Implicit});
     MailStatus status = pop.Connect(Env("POP3_IMPLICIT_TLS"));

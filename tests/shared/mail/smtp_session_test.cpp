@@ -57,6 +57,19 @@ TEST(SmtpSession, LowLevelStepsHandOverRepliesAsTheyCame) {
     EXPECT_EQ(reply.lines, (std::vector<std::string>{"250-one", "250 two"}));
 }
 
+TEST(SmtpSession, AGreetingThatComesLateCanStillBeRead) {
+    // The first wait ends with TimedOut and leaves the connection as it
+    // was, so a caller can wait once more.
+    ScriptedMailPeer peer({PeerStep{"", "220 late but here\r\n", 1000}});
+    SmtpSession smtp({.timeoutMs = 200});
+    ASSERT_TRUE(smtp.ConnectOnly(peer.Server()));
+    SmtpReply reply;
+    EXPECT_EQ(smtp.ReadReply(reply).error, MailError::TimedOut);
+    smtp.Connection().SetTimeout(10000);
+    ASSERT_TRUE(smtp.ReadReply(reply));
+    EXPECT_EQ(reply.lines, std::vector<std::string>{"220 late but here"});
+}
+
 TEST(SmtpSession, RefusalsCarryTheServersReply) {
     ScriptedMailPeer peer({Greeting,
                            EhloPlain,

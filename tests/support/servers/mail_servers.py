@@ -14,6 +14,7 @@ As a module (pytest fixtures, other drivers):
     pop.deliver("ann", b"Subject: x\\r\\n\\r\\nbody\\r\\n")
     smtp = SmtpServer(folder, ca=ca, user="ann", password="pw").start()
     refusing = SmtpServer(folder, refuse=["RCPT:550 no such user"]).start()
+    write_msmtprc(home, smtp)                # /usr/sbin/sendmail with HOME=home relays to it
     ... smtp.messages() -> [(bytes, envelope dict)]
     smtp.stop(); pop.stop()
 
@@ -270,6 +271,18 @@ class SmtpServer:
     def stop(self):
         stop_process(self.process)
         self.process = None
+
+
+def write_msmtprc(home, smtp_server, sender="hail@localhost.test"):
+    """Makes the system's sendmail (msmtp-mta) relay to `smtp_server` for a
+    program started with HOME=home. The server must not require TLS or AUTH."""
+    os.makedirs(home, exist_ok=True)
+    path = os.path.join(home, ".msmtprc")
+    with open(path, "w") as f:
+        f.write("defaults\nauth off\ntls off\n\naccount test\nhost 127.0.0.1\nport %d\nfrom %s\n"
+                "\naccount default : test\n" % (smtp_server.port, sender))
+    os.chmod(path, 0o600)  # msmtp refuses a configuration others can read
+    return path
 
 
 def run(command):
