@@ -37,7 +37,7 @@ struct HailingListParams : CreateParams {
     win::Hwnd caller = win::NoWindow;
     AddressList list;
     RecordBuffer buffer;
-    win::HailingListPopup popup = 0;
+    win::PopupMenu popup = 0;
 };
 
 struct RecordDialogParams : CreateParams {

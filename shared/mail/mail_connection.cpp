@@ -16,6 +16,12 @@ namespace mail {
 
 namespace {
 
+// SSL_set_tlsext_host_name is a macro with a C cast; this is the call it makes.
+long SetServerNameIndication(SSL* ssl, const std::string& host) {
+    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                    const_cast<char*>(host.c_str()));
+}
+
 constexpr std::size_t ReceiveChunk = 4096;
 
 std::string ServerName(const ServerAddress& server) {
@@ -177,7 +183,7 @@ MailStatus MailConnection::StartTls() {
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     const bool named = literal ? X509_VERIFY_PARAM_set1_ip_asc(param, server_.host.c_str()) == 1
                                : X509_VERIFY_PARAM_set1_host(param, server_.host.c_str(), 0) == 1 &&
-                                     SSL_set_tlsext_host_name(tls->ssl, server_.host.c_str()) == 1;
+                                     SetServerNameIndication(tls->ssl, server_.host) == 1;
     if (!named) {
         return MailStatus::Fail(MailError::TlsFailed, "The mail server name \"" + server_.host +
                                                           "\" cannot be checked against a certificate.");
