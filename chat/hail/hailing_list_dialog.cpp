@@ -10,6 +10,7 @@
 #include "chat/hail/address_list.h"
 #include "chat/hail/hail_state.h"
 #include "chat/hail/mail_hail_window.h"
+#include "chat/resources/address_record_ids.h"
 #include "chat/resources/hailing_list_ids.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection_state.h"

@@ -2,7 +2,6 @@
 // The hailing address list (dialog 258) with its popup menu 21051, and the
 // dialogs that add (259) and edit (759) a record.
 
-#include "chat/resources/hailing_list_ids.h"
 #include "chat/resources/resources.h"
 #include "chat/resources/template_builders.h"
 

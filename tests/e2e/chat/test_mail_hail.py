@@ -27,7 +27,7 @@ DEFAULT_NOTE_START = "Hello! I would like to talk with you directly"
 ACCOUNT_SMTP_SERVER, ACCOUNT_SMTP_ADDRESS, ACCOUNT_SMTP_PASSWORD = (ids.AccountSmtpServer, ids.AccountSmtpAddress,
                                                                    ids.AccountSmtpPassword)
 ACCOUNT_REPLY_ADDRESS, ACCOUNT_REPLY_NAME = ids.AccountReplyAddress, ids.AccountReplyName
-ACCOUNT_SENDMAIL, ACCOUNT_SAVE = ids.AccountSendmail, ids.AccountSave
+ACCOUNT_SENDMAIL, ACCOUNT_SAVE = ids.AccountUseSendmail, ids.AccountSave
 
 
 def start_hailer(start_copy, tmp_path, server, password="", sendmail=False, env=None):
