@@ -21,9 +21,9 @@ std::string SendmailPath();
 // an owned worker of its own, and returns at once.
 void StartSendMailHail(HailRequest request);
 // Asks every running hail to stop (the program is closing): a hail waiting
-// for the mail server ends at once and reports
-// nothing. It does not wait for them: a hail may be showing a box that
-// nobody will answer any more, and the process ends without them.
+// for the mail server ends at once and reports nothing. It does not wait for
+// them: a hail may be showing a box that nobody will answer any more, and
+// the process ends without them.
 void StopMailHails();
 
 }  // namespace chat
