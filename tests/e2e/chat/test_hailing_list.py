@@ -4,7 +4,7 @@ list's popup menu and its two dialogs, with "ql.dat" checked byte by byte."""
 
 import os
 
-from conftest import wait_until
+from conftest import LISTEN_BUTTON, wait_until
 from hailing import (ADD_RECORD_DIALOG, BUSY_NOW, BUSY_NOW_2, EDIT_RECORD_DIALOG, HAILING_LIST, LISTEN_FOR,
                      NAME_LIST, NOTE_FIELD, POP_ADD, POP_DELETE, POP_EDIT, REC_ADDRESS, REC_CANCEL, REC_NAME,
                      REC_REMARK, REC_SAVE, add_record, fill_record, item_index, list_bytes, open_list, read_list,
@@ -118,5 +118,15 @@ def test_the_busy_buttons_replace_the_note_and_enter_adds_no_line_break(start_co
         frame.wait_text(NOTE_FIELD, note)
     frame.type(NOTE_FIELD, "x" * 400)
     assert len(frame.text(NOTE_FIELD)) == 350
+    frame.close()
+    ann.app.wait_no_window(dialog=HAILING_LIST)
+
+
+def test_opening_the_list_stops_listening(start_copy):
+    ann = start_copy("ann")
+    ann.configure(ports=(7301, 7302, 7303))
+    ann.listen()
+    frame = open_list(ann)
+    ann.main.wait_text(LISTEN_BUTTON, "Listen OFF")
     frame.close()
     ann.app.wait_no_window(dialog=HAILING_LIST)
