@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Screenshots of the chat program as a person sees it: the main window idle,
-listening and connected with a few lines, and the settings dialogs opened
-from its menus. Run through scripts/screenshots.sh."""
+listening and connected with a few lines, the settings dialogs opened from
+its menus, and the hailing address list with its add and edit dialogs. Run
+through scripts/screenshots.sh."""
 
 import os
 import sys
@@ -11,6 +12,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e",
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
 from automation import App  # noqa: E402
 from conftest import Copy  # noqa: E402
+from hailing import (EDIT_RECORD_DIALOG, NAME_LIST, NOTE_FIELD, POP_ADD, POP_EDIT, fill_record, open_list,  # noqa: E402
+                     write_list)
 
 binary, out = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
@@ -19,9 +22,11 @@ runtime = os.path.join(root, "runtime")
 os.makedirs(runtime, mode=0o700)
 
 
-def start(name):
+def start(name, records=None):
     folder = os.path.join(root, name)
     os.makedirs(folder)
+    if records:
+        write_list(folder, records)
     app = App.start([binary], cwd=folder, env={"XDG_CONFIG_HOME": os.path.join(folder, "config"),
                                                "XDG_RUNTIME_DIR": runtime})
     return Copy(app, folder)
@@ -33,7 +38,10 @@ def shot(window, name):
     print(path)
 
 
-ann, bob = start("ann"), start("bob")
+ann = start("ann", {0: (0, "Bob Example", "bob@example.net", "Met at the radio club"),
+                    1: (1, "Cyd Example", "cyd@example.org", ""),
+                    2: (2, "Dee at the office", "dee@example.com", "Weekdays only")})
+bob = start("bob")
 try:
     ann.configure(nickname="Ann", reply_name="Ann Example", ports=(6667, 6668, 2121))
     bob.configure(nickname="Bob", reply_name="Bob Example", ports=(6668, 6667, 2121))
@@ -75,6 +83,29 @@ try:
         shot(window, name)
         window.close()
         ann.app.wait_no_window(dialog=dialog)
+
+    # The hailing address list in send mode with a note, then in edit mode
+    # with its add and edit dialogs.
+    frame = open_list(ann, send_mode=True)
+    frame.set_text(NOTE_FIELD, "I will listen for you to connect to this hail for about 10 minutes.")
+    shot(frame, "dialog-258-hailing-list-send")
+    frame.close()
+    ann.app.wait_no_window(dialog=258)
+    frame = open_list(ann)
+    shot(frame, "dialog-258-hailing-list-edit")
+    frame.menu(POP_ADD)
+    window = ann.app.wait_window(dialog=259)
+    fill_record(window, "Eve Example", "eve@example.org", "Evenings after eight")
+    shot(window, "dialog-259-add-record")
+    window.close()
+    ann.app.wait_no_window(dialog=259)
+    frame.select(NAME_LIST, 0)
+    frame.menu(POP_EDIT)
+    window = ann.app.wait_window(dialog=EDIT_RECORD_DIALOG)
+    shot(window, "dialog-759-edit-record")
+    window.close()
+    ann.app.wait_no_window(dialog=EDIT_RECORD_DIALOG)
+    frame.close()
 finally:
     ann.app.kill()
     bob.app.kill()

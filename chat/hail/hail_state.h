@@ -1,13 +1,34 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The state of hailing, owned by the hail monitor and the direct-hail
-// listener: flags (0 or 1) any thread may read and write.
+// The state of hailing: the flags of the hail monitor and the direct-hail
+// listener (0 or 1, any thread may read and write them), and what a mail
+// hail shares between the hailing list (which fills it just before it
+// starts the sender) and the sender: the note, and which record to hail.
+// HailedName, the name the "sent" notice shows, lives beside the notices.
 
 #include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "chat/hail/hail_text.h"
+#include "shared/shared_text.h"
 
 namespace chat {
 
 inline std::atomic<int> MonitorStop{1};
 inline std::atomic<int> DirectHailActive{0};
+
+// The note of the next hail as typed (at most 1023 characters). The sender
+// puts the note line as sent back into it, followed by CR LF.
+inline SharedText HailNote{HailNoteCapacity};
+
+// What the sender is asked to do. The record's texts are copied in when the
+// hail starts, so the list may be reloaded while the hail is on its way.
+struct HailRequest {
+    std::uint32_t owner = 0;  // the window whose title bar shows the progress (a win::Hwnd)
+    int recordIndex = -1;     // 0..99
+    std::string name;         // the record's Name
+    std::string address;      // the record's Address
+};
 
 }  // namespace chat

@@ -6,11 +6,13 @@ namespace chat {
 void RegisterMainWindowResources();
 void RegisterInfoDialogResources();
 void RegisterSettingsDialogResources();
+void RegisterHailingListResources();
 
 void RegisterChatResources() {
     RegisterMainWindowResources();
     RegisterInfoDialogResources();
     RegisterSettingsDialogResources();
+    RegisterHailingListResources();
 }
 
 }  // namespace chat

@@ -5,7 +5,9 @@
 
 #include "chat/resources/about_ids.h"
 #include "chat/resources/account_settings_ids.h"
+#include "chat/resources/address_record_ids.h"
 #include "chat/resources/current_address_ids.h"
+#include "chat/resources/hailing_list_ids.h"
 #include "chat/resources/main_window_ids.h"
 #include "chat/resources/manual_connect_ids.h"
 #include "chat/resources/misc_settings_ids.h"
@@ -21,6 +23,8 @@ void RegisterChatResources();
 // Dialogs.
 constexpr int MainWindowId = 256;
 constexpr int AboutDialogId = 257;
+constexpr int HailingListDialogId = 258;
+constexpr int AddRecordDialogId = 259;
 constexpr int ManualConnectDialogId = 261;
 constexpr int PortSettingsDialogId = 262;
 constexpr int MiscSettingsDialogId = 263;
@@ -28,5 +32,6 @@ constexpr int RemotePartyDialogId = 268;
 constexpr int CurrentAddressDialogId = 269;
 constexpr int PgpSettingsDialogId = 272;
 constexpr int AccountSettingsDialogId = 557;
+constexpr int EditRecordDialogId = 759;
 
 }  // namespace chat

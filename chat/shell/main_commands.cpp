@@ -7,6 +7,7 @@
 #include <map>
 
 #include "chat/hail/hail_state.h"
+#include "chat/hail/hailing_list_dialog.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/connection_state.h"
@@ -205,7 +206,8 @@ void MainCommand(win::Hwnd dialog, int id) {
         case CmdAbortTransfer:
             break;  // file transfer arrives with the transfer engine
         case CmdHailingList:
-            break;  // the hailing list arrives with hailing
+            HailingListDialog(dialog, HailingListMode::EditMode);
+            break;
         case CmdUploadDir:
             OpenSettingFolder(Settings.UploadDir);
             break;
@@ -231,7 +233,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             MonitorButtonCommand(dialog);
             break;
         case HailButton:
-            break;  // the hailing list arrives with hailing
+            HailingListDialog(dialog, HailingListMode::SendMode);
+            break;
         case IncomingFileButton:
             break;  // file transfer arrives with the transfer engine
         case StatusLine:

@@ -5,6 +5,7 @@
 #include "chat/shell/main_window.h"
 
 #include "chat/hail/hail_state.h"
+#include "chat/hail/mail_hail_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/connection_state.h"
@@ -179,6 +180,7 @@ void Destroy(win::Hwnd dialog) {
     SaveSettings();
 
     MonitorStop = 1;
+    StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
     StopSession();
     win::EnableItem(dialog, MonitorButton, false);

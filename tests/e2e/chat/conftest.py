@@ -99,17 +99,19 @@ class Copy:
 
 @pytest.fixture
 def start_copy(tmp_path):
-    """start_copy(name, args=()) starts a copy in its own folder."""
+    """start_copy(name, args=(), folder=None, env=None) starts a copy in its own
+    folder; env adds to its environment."""
     binary = vantrel_binary()
     running = []
 
-    def start(name, args=(), folder=None):
+    def start(name, args=(), folder=None, env=None):
         folder = folder or str(tmp_path / name)
         os.makedirs(folder, exist_ok=True)
-        env = {"XDG_CONFIG_HOME": os.path.join(folder, "config"),
-               "XDG_RUNTIME_DIR": str(tmp_path / "runtime")}
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        app = App.start([binary, *args], cwd=folder, env=env)
+        full_env = {"XDG_CONFIG_HOME": os.path.join(folder, "config"),
+                    "XDG_RUNTIME_DIR": str(tmp_path / "runtime")}
+        full_env.update(env or {})
+        os.makedirs(full_env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        app = App.start([binary, *args], cwd=folder, env=full_env)
         running.append(app)
         return Copy(app, folder)
 

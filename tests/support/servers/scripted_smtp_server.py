@@ -1,0 +1,94 @@
+# SPDX-License-Identifier: MIT
+"""An SMTP server that answers from a script, for the ways a real server
+refuses: a thread on 127.0.0.1 that takes connections one after the other.
+
+    server = ScriptedSmtpServer({"MAIL": "553 no such sender"}).start()
+    ... the program talks to 127.0.0.1:server.port ...
+    server.commands   -> every line the client sent, in order
+    server.stop()
+
+Replies are keyed by the command's verb (HELO, EHLO, MAIL, RCPT, DATA,
+QUIT); "GREETING" is sent on connecting and "TEXT" after the message text.
+A reply may hold several lines ("250-a\\r\\n250 b"); CR LF is added at the end.
+"""
+import socket
+import threading
+
+DEFAULT_REPLIES = {
+    "GREETING": "220 scripted.test ESMTP",
+    "HELO": "250 scripted.test",
+    "EHLO": "250 scripted.test",
+    "MAIL": "250 OK",
+    "RCPT": "250 OK",
+    "DATA": "354 End data with <CR><LF>.<CR><LF>",
+    "TEXT": "250 Message accepted",
+    "QUIT": "221 Bye",
+}
+
+
+class ScriptedSmtpServer:
+    def __init__(self, replies=None):
+        self.replies = dict(DEFAULT_REPLIES)
+        self.replies.update(replies or {})
+        self.commands = []
+        self.texts = []
+        self._listener = socket.socket()
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(4)
+        self.port = self._listener.getsockname()[1]
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+
+    def start(self):
+        self._thread.start()
+        return self
+
+    def stop(self):
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._listener.close()
+        self._thread.join(5)
+
+    def _send(self, conn, key):
+        conn.sendall(self.replies[key].replace("\r\n", "\n").replace("\n", "\r\n").encode("latin-1") + b"\r\n")
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self._listener.accept()
+            except OSError:
+                return
+            with conn:
+                try:
+                    self._session(conn)
+                except OSError:
+                    pass
+
+    def _session(self, conn):
+        reader = conn.makefile("rb")
+        self._send(conn, "GREETING")
+        while True:
+            line = reader.readline()
+            if not line:
+                return
+            command = line.decode("latin-1")
+            self.commands.append(command)
+            verb = command.strip().split(" ")[0].upper()
+            key = verb if verb in self.replies else None
+            if key is None:
+                conn.sendall(b"500 unknown command\r\n")
+                continue
+            self._send(conn, key)
+            if verb == "QUIT":
+                return
+            if verb == "DATA" and self.replies["DATA"].startswith("354"):
+                text = b""
+                while not text.endswith(b"\r\n.\r\n"):
+                    chunk = reader.readline()
+                    if not chunk:
+                        return
+                    text += chunk
+                self.texts.append(text)
+                self._send(conn, "TEXT")
