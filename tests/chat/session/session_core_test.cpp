@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -176,23 +177,26 @@ TEST(ControlDispatcherTest, OneThreadTakesMessagesInArrivalOrderAndDropsABacklog
     std::mutex mutex;
     std::vector<std::string> taken;
     std::mutex gate;
+    std::atomic<bool> holdingFirst{false};
     gate.lock();  // holds the dispatcher inside its first message
     {
         ControlDispatcher dispatcher([&](const std::string& work) {
             if (work == "first") {
+                holdingFirst = true;
                 std::lock_guard wait(gate);
             }
             std::lock_guard lock(mutex);
             taken.push_back(work);
         });
         ASSERT_TRUE(dispatcher.Push("first"));
-        // The dispatcher may not have taken "first" out yet: fill to the limit.
+        // Once the dispatcher is inside "first" its queue is empty and stays
+        // so while the backlog is pushed: exactly the limit is taken.
+        while (!holdingFirst) std::this_thread::yield();
         std::size_t accepted = 0;
         for (std::size_t i = 0; i < 2 * ControlDispatcher::MaxPending; ++i) {
             if (dispatcher.Push(std::to_string(i))) ++accepted;
         }
-        EXPECT_GE(accepted, ControlDispatcher::MaxPending - 1);
-        EXPECT_LE(accepted, ControlDispatcher::MaxPending);
+        EXPECT_EQ(accepted, ControlDispatcher::MaxPending);
         gate.unlock();
         // Waits for the dispatcher to drain, so that the order can be seen whole.
         for (;;) {
