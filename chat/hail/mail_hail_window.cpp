@@ -15,13 +15,13 @@
 
 #include "chat/hail/mail_hail_sender.h"
 #include "chat/hail/notice.h"
-#include "chat/hail/sendmail_runner.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection_state.h"
 #include "chat/shell/local_address.h"
 #include "chat/shell/settings.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
+#include "platform/process/run_with_input.h"
 #include "shared/message_boxes.h"
 
 namespace chat {
@@ -85,7 +85,8 @@ MailHailEffects WindowEffects(const HailRequest& request) {
     };
     fx.composeText = ComposeHailText;
     fx.runSendmail = [](const std::string&, const std::vector<std::string>& args, const std::string& input) {
-        return RunWithInput(SendmailPath(), args, input);
+        const process::RunOutcome run = process::RunWithInput(SendmailPath(), args, input);
+        return SendmailRun{run.started, run.errorNumber, run.exitStatus};
     };
     return fx;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "shared/mail/mail_text.h"
+
 namespace chat {
 namespace {
 
@@ -146,36 +148,6 @@ private:
     const SmtpHailEffects& effects_;
 };
 
-std::string Base64(std::string_view bytes) {
-    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += Alphabet[n >> 18 & 63];
-        out += Alphabet[n >> 12 & 63];
-        out += Alphabet[n >> 6 & 63];
-        out += Alphabet[n & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-        out += Alphabet[n >> 18 & 63];
-        out += Alphabet[n >> 12 & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const unsigned n =
-            static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += Alphabet[n >> 18 & 63];
-        out += Alphabet[n >> 12 & 63];
-        out += Alphabet[n >> 6 & 63];
-        out += '=';
-    }
-    return out;
-}
-
 }  // namespace
 
 SmtpWay ChooseSmtpWay(int port, bool smtpPasswordSet) {
@@ -237,10 +209,10 @@ std::string AuthPlainLine(std::string_view user, std::string_view password) {
     credentials += user;
     credentials += '\0';
     credentials += password;
-    return "AUTH PLAIN " + Base64(credentials) + std::string(Crlf);
+    return "AUTH PLAIN " + mail::Base64(credentials) + std::string(Crlf);
 }
 
-std::string Base64Line(std::string_view text) { return Base64(text) + std::string(Crlf); }
+std::string Base64Line(std::string_view text) { return mail::Base64(text) + std::string(Crlf); }
 
 bool IsPositivePlain(std::string_view reply, std::string_view code) {
     return reply.size() >= 4 && reply.substr(0, 3) == code && reply[3] == ' ';

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/process/spawn_setup.h"
+
 extern char** environ;
 
 namespace process {
@@ -26,18 +28,6 @@ void ReapInBackground(pid_t pid) {
         }
     }).detach();
 }
-
-// Frees the spawn attribute objects on every path out of Spawn.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attributes{};
-    bool actionsReady = false;
-    bool attributesReady = false;
-    ~SpawnSetup() {
-        if (actionsReady) posix_spawn_file_actions_destroy(&actions);
-        if (attributesReady) posix_spawnattr_destroy(&attributes);
-    }
-};
 
 }  // namespace
 

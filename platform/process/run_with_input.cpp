@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/sendmail_runner.h"
+#include "platform/process/run_with_input.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,21 +12,12 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/process/spawn_setup.h"
+
 extern char** environ;
 
-namespace chat {
+namespace process {
 namespace {
-
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attributes{};
-    bool actionsReady = false;
-    bool attributesReady = false;
-    ~SpawnSetup() {
-        if (actionsReady) posix_spawn_file_actions_destroy(&actions);
-        if (attributesReady) posix_spawnattr_destroy(&attributes);
-    }
-};
 
 // Writes all of input; a program that ends without reading it all must not
 // end this process with SIGPIPE, so the signal is held on this thread and a
@@ -86,9 +77,9 @@ int Reap(pid_t pid) {
 
 }  // namespace
 
-SendmailRun RunWithInput(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& input, std::chrono::milliseconds timeout) {
-    SendmailRun run;
+RunOutcome RunWithInput(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& input, std::chrono::milliseconds timeout) {
+    RunOutcome run;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         run.errorNumber = errno;
@@ -141,4 +132,4 @@ SendmailRun RunWithInput(const std::string& program, const std::vector<std::stri
     return run;
 }
 
-}  // namespace chat
+}  // namespace process

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/sendmail_runner.h"
+#include "platform/process/run_with_input.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-namespace chat {
+namespace process {
 namespace {
 
-// A stand-in for sendmail: a shell script that keeps its arguments, one per
+// A stand-in program (sendmail, say): a shell script that keeps its arguments, one per
 // line, and its standard input in files beside it.
 class FakeSendmail {
 public:
@@ -44,45 +44,44 @@ private:
     std::string program_;
 };
 
-TEST(SendmailRunnerTest, ArgumentsAndInputArriveAsGiven) {
+TEST(RunWithInputTest, ArgumentsAndInputArriveAsGiven) {
     FakeSendmail sendmail("exit 0");
-    const auto args = SendmailArguments("ann@example.org", "bob@example.net");
-    ASSERT_TRUE(args);
+    const std::vector<std::string> args{"-i", "-f", "ann@example.org", "--", "bob@example.net"};
     const std::string input = "Subject: x\n\nQLH%Note: $(touch pwned) `id` ; | *\n\n\n";
-    const SendmailRun run = RunWithInput(sendmail.Program(), *args, input);
+    const RunOutcome run = RunWithInput(sendmail.Program(), args, input);
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(sendmail.Read("args"), "-i\n-f\nann@example.org\n--\nbob@example.net\n");
     EXPECT_EQ(sendmail.Read("input"), input);
 }
 
-TEST(SendmailRunnerTest, ExitStatusIsReported) {
+TEST(RunWithInputTest, ExitStatusIsReported) {
     FakeSendmail sendmail("exit 75");
-    const SendmailRun run = RunWithInput(sendmail.Program(), {"-i"}, "text\n");
+    const RunOutcome run = RunWithInput(sendmail.Program(), {"-i"}, "text\n");
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.exitStatus, 75);
 }
 
-TEST(SendmailRunnerTest, AProgramThatReadsNothingDoesNotHurtTheWriter) {
+TEST(RunWithInputTest, AProgramThatReadsNothingDoesNotHurtTheWriter) {
     // It closes its input at once; the input is larger than a pipe holds.
     FakeSendmail sendmail("exec 0<&-\nexit 3", false);
-    const SendmailRun run = RunWithInput(sendmail.Program(), {}, std::string(1 << 20, 'x'));
+    const RunOutcome run = RunWithInput(sendmail.Program(), {}, std::string(1 << 20, 'x'));
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.exitStatus, 3);
 }
 
-TEST(SendmailRunnerTest, MissingProgramIsNotStarted) {
-    const SendmailRun run = RunWithInput("/nonexistent/sendmail", {}, "x");
+TEST(RunWithInputTest, MissingProgramIsNotStarted) {
+    const RunOutcome run = RunWithInput("/nonexistent/sendmail", {}, "x");
     EXPECT_FALSE(run.started);
     EXPECT_EQ(run.errorNumber, ENOENT);
 }
 
-TEST(SendmailRunnerTest, AProgramThatHangsIsEnded) {
+TEST(RunWithInputTest, AProgramThatHangsIsEnded) {
     FakeSendmail sendmail("exec sleep 30");
-    const SendmailRun run = RunWithInput(sendmail.Program(), {}, "x", std::chrono::milliseconds(200));
+    const RunOutcome run = RunWithInput(sendmail.Program(), {}, "x", std::chrono::milliseconds(200));
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
 }
 
 }  // namespace
-}  // namespace chat
+}  // namespace process
