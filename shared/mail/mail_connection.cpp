@@ -18,6 +18,13 @@ namespace {
 
 constexpr std::size_t ReceiveChunk = 4096;
 
+// The server name sent in the handshake (SNI); OpenSSL's macro for this casts
+// the old way.
+long SetServerName(SSL* ssl, const std::string& host) {
+    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                    const_cast<char*>(host.c_str()));
+}
+
 std::string ServerName(const ServerAddress& server) {
     return server.host + ":" + std::to_string(server.port);
 }
@@ -177,7 +184,7 @@ MailStatus MailConnection::StartTls() {
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     const bool named = literal ? X509_VERIFY_PARAM_set1_ip_asc(param, server_.host.c_str()) == 1
                                : X509_VERIFY_PARAM_set1_host(param, server_.host.c_str(), 0) == 1 &&
-                                     SSL_set_tlsext_host_name(tls->ssl, server_.host.c_str()) == 1;
+                                     SetServerName(tls->ssl, server_.host) == 1;
     if (!named) {
         return MailStatus::Fail(MailError::TlsFailed, "The mail server name \"" + server_.host +
                                                           "\" cannot be checked against a certificate.");
