@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/password_store.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sodium.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -28,12 +30,41 @@ struct Key {
     Key() = default;
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
-    ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
+    ~Key() { ::explicit_bzero(bytes.data(), bytes.size()); }
 };
 
-bool SodiumReady() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+// The crypto library is loaded when a password is first sealed or opened,
+// not at program start: most starts never need it, and loading it costs
+// start-up time.
+struct Sodium {
+    decltype(&randombytes_buf) random = nullptr;
+    decltype(&crypto_secretbox_easy) seal = nullptr;
+    decltype(&crypto_secretbox_open_easy) open = nullptr;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library's functions once it is loaded and set up, or nullptr (no
+// password can be sealed or opened then). Kept for the life of the program.
+const Sodium* LoadedSodium() {
+    static const Sodium* const loaded = []() -> const Sodium* {
+        void* library = ::dlopen("libsodium.so.23", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static Sodium sodium;
+        decltype(&sodium_init) init = nullptr;
+        if (!Resolve(library, "sodium_init", init) || !Resolve(library, "randombytes_buf", sodium.random) ||
+            !Resolve(library, "crypto_secretbox_easy", sodium.seal) ||
+            !Resolve(library, "crypto_secretbox_open_easy", sodium.open) || init() < 0) {
+            ::dlclose(library);
+            return nullptr;
+        }
+        return &sodium;
+    }();
+    return loaded;
 }
 
 std::string ConfigHome() {
@@ -102,7 +133,7 @@ bool CreateKeyFile(const std::string& path) {
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0) return false;
     Key fresh;
-    randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
+    LoadedSodium()->random(fresh.bytes.data(), fresh.bytes.size());
     bool ok =
         ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.bytes.data(), fresh.bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
@@ -147,7 +178,8 @@ std::string MessageFor(PasswordProblem problem) {
 std::string PasswordKeyFile() { return KeyDirectory() + "/password.key"; }
 
 std::optional<std::string> SealPassword(std::string_view password) {
-    if (!SodiumReady()) return std::nullopt;
+    const Sodium* sodium = LoadedSodium();
+    if (sodium == nullptr) return std::nullopt;
     Key key;
     {
         std::lock_guard lock(KeyMutex());
@@ -161,14 +193,15 @@ std::optional<std::string> SealPassword(std::string_view password) {
     std::string sealed(1 + NonceSize + TagSize + password.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     out[0] = SealFormat;
-    randombytes_buf(out + 1, NonceSize);
-    crypto_secretbox_easy(out + 1 + NonceSize, reinterpret_cast<const unsigned char*>(password.data()),
-                          password.size(), out + 1, key.bytes.data());
+    sodium->random(out + 1, NonceSize);
+    sodium->seal(out + 1 + NonceSize, reinterpret_cast<const unsigned char*>(password.data()),
+                 password.size(), out + 1, key.bytes.data());
     return sealed;
 }
 
 std::optional<std::string> UnsealPassword(std::string_view sealed) {
-    if (!SodiumReady()) return std::nullopt;
+    const Sodium* sodium = LoadedSodium();
+    if (sodium == nullptr) return std::nullopt;
     if (sealed.size() < 1 + NonceSize + TagSize || static_cast<unsigned char>(sealed[0]) != SealFormat) {
         return std::nullopt;
     }
@@ -180,8 +213,8 @@ std::optional<std::string> UnsealPassword(std::string_view sealed) {
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
     const std::size_t boxSize = sealed.size() - 1 - NonceSize;
     std::string password(boxSize - TagSize, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(password.data()), in + 1 + NonceSize,
-                                   boxSize, in + 1, key.bytes.data()) != 0) {
+    if (sodium->open(reinterpret_cast<unsigned char*>(password.data()), in + 1 + NonceSize, boxSize, in + 1,
+                     key.bytes.data()) != 0) {
         return std::nullopt;
     }
     return password;

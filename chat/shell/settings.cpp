@@ -18,9 +18,12 @@
 
 #include "chat/shell/settings.h"
 
+#include <array>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat/shell/password_store.h"
@@ -39,6 +42,7 @@ struct StringSetting {
     bool password;
 };
 
+// The sixteen strings, in the order a load reads them.
 // clang-format off
 constexpr StringSetting LoadOrder[] = {
     {"MAILSERVER", &SettingsRecord::PopServer, false},
@@ -60,26 +64,24 @@ constexpr StringSetting LoadOrder[] = {
 };
 // clang-format on
 
-// clang-format off
-constexpr StringSetting SaveOrder[] = {
-    {"MAILSERVER", &SettingsRecord::PopServer, false},
-    {"USERNAME", &SettingsRecord::PopAddress, false},
-    {"NICKNAME", &SettingsRecord::Nickname, false},
-    {"MPW", &SettingsRecord::PopPassword, true},
-    {"MAILSERVER2", &SettingsRecord::SmtpServer, false},
-    {"USERNAME2", &SettingsRecord::SmtpAddress, false},
-    {"MPW2", &SettingsRecord::SmtpPassword, true},
-    {"RTNAME", &SettingsRecord::ReplyToName, false},
-    {"RTEMA", &SettingsRecord::ReplyToAddress, false},
-    {"DEFDLDIR", &SettingsRecord::DownloadDir, false},
-    {"DEFULDIR", &SettingsRecord::UploadDir, false},
-    {"ENTRY1FONT", &SettingsRecord::LocalFont, false},
-    {"ENTRY2FONT", &SettingsRecord::RemoteFont, false},
-    {"PEXEFILE", &SettingsRecord::PgpProgram, false},
-    {"PPASSWORD", &SettingsRecord::PgpPassPhrase, true},
-    {"PUSERID", &SettingsRecord::PgpUserId, false},
-};
-// clang-format on
+// A save writes the same strings in the same order but one: "MPW2" goes
+// straight after "USERNAME2".
+constexpr std::array<const StringSetting*, std::size(LoadOrder)> MakeSaveOrder() {
+    std::array<const StringSetting*, std::size(LoadOrder)> order{};
+    const StringSetting* moved = nullptr;
+    for (const StringSetting& setting : LoadOrder) {
+        if (std::string_view(setting.key) == "MPW2") moved = &setting;
+    }
+    std::size_t next = 0;
+    for (const StringSetting& setting : LoadOrder) {
+        if (&setting == moved) continue;
+        order[next++] = &setting;
+        if (std::string_view(setting.key) == "USERNAME2") order[next++] = moved;
+    }
+    return order;
+}
+
+constexpr std::array<const StringSetting*, std::size(LoadOrder)> SaveOrder = MakeSaveOrder();
 
 // Gives ProfileFileName its initial value. ProfileFileName, an inline
 // variable defined before this one, is constructed first.
@@ -153,7 +155,8 @@ bool SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
     const profile::IniDocument stored = file.Read();
     std::vector<Change> changes;
     changes.push_back({Change::Bytes, BlockKey, std::string(block.begin(), block.end())});
-    for (const StringSetting& setting : SaveOrder) {
+    for (const StringSetting* entry : SaveOrder) {
+        const StringSetting& setting = *entry;
         const std::string value = (Settings.*setting.field).Get();
         if (!setting.password) {
             changes.push_back({Change::Text, setting.key, value});

@@ -9,12 +9,19 @@
 #include <array>
 #include <string>
 
+#include "chat/hail/hail_state.h"
+#include "chat/resources/account_settings_ids.h"
+#include "chat/resources/manual_connect_ids.h"
+#include "chat/resources/misc_settings_ids.h"
+#include "chat/resources/pgp_settings_ids.h"
+#include "chat/resources/port_settings_ids.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/session/connection_state.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/program_state.h"
 #include "chat/shell/settings.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/transfer_state.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
@@ -39,10 +46,6 @@ void StoreNumber(win::Hwnd dialog, int id, SettingWord& field, bool isSigned) {
 
 // ---------------------------------------------------------------- Manual connect (261)
 
-constexpr int ManualAddress = 1002;
-constexpr int ManualConnect = 1003;
-constexpr int ManualCancel = 1004;
-
 void StopListeningIfOn() {
     if (ListenButtonReads("Listen ON")) {
         if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) win::SendCommand(frame, ListenButton);
@@ -51,7 +54,7 @@ void StopListeningIfOn() {
 
 void ManualConnectNow(win::Hwnd dialog) {
     if (Connected != 0 || Connecting != 0) return;
-    const std::string address = win::ItemText(dialog, ManualAddress);
+    const std::string address = win::ItemText(dialog, ManualConnectAddress);
     if (address.empty()) {
         Refuse(dialog, "You must enter a valid IP address for Quillet to work properly.");
         return;
@@ -72,12 +75,12 @@ std::intptr_t ManualConnectProc(win::Hwnd dialog, const win::Message& m) {
             DialogFrameHelper(dialog, dialog, m);
             StopListeningIfOn();
             PlaceNearOwner(dialog, 50, 70);
-            win::SetItemText(dialog, ManualAddress, PartnerAddress.Get());
-            if (Connected != 0 || Connecting != 0) win::EnableItem(dialog, ManualConnect, false);
+            win::SetItemText(dialog, ManualConnectAddress, PartnerAddress.Get());
+            if (Connected != 0 || Connecting != 0) win::EnableItem(dialog, ManualConnectButton, false);
             return 0;
         case win::Msg::Command:
-            if (m.p1 == ManualConnect) ManualConnectNow(dialog);
-            if (m.p1 == ManualCancel) win::PostClose(dialog);
+            if (m.p1 == ManualConnectButton) ManualConnectNow(dialog);
+            if (m.p1 == ManualConnectCancel) win::PostClose(dialog);
             return 0;
         default:
             return DialogFrameHelper(dialog, dialog, m);
@@ -85,13 +88,6 @@ std::intptr_t ManualConnectProc(win::Hwnd dialog, const win::Message& m) {
 }
 
 // ---------------------------------------------------------------- Port settings (262)
-
-constexpr int PortSave = 1000;
-constexpr int PortCancel = 1001;
-constexpr int PortTransmit = 1002;
-constexpr int PortReceive = 1003;
-constexpr int PortFile = 1004;
-constexpr int PortReset = 1006;
 
 struct PortDialogState {
     bool restartListening = false;
@@ -183,50 +179,35 @@ std::intptr_t PortSettingsProc(const std::shared_ptr<PortDialogState>& state, wi
 
 // ---------------------------------------------------------------- Misc. Settings (263)
 
-constexpr int MiscInterval = 1000;
-constexpr int MiscDownloadDir = 1008;
-constexpr int MiscUploadDir = 1009;
-constexpr int MiscResetReceive = 1026;
-constexpr int MiscResetTransmit = 1027;
-constexpr int MiscResetFile = 1028;
-constexpr int MiscNotifyQuillet = 1036;
-constexpr int MiscShowElapsed = 1035;
-constexpr int MiscDirectHail = 1038;
-constexpr int MiscInternetMode = 1039;
-constexpr int MiscNetworkMode = 1037;
-constexpr int MiscHailPort = 1040;
-constexpr int MiscHailPortLabel = 1041;
-constexpr int MiscSave = 1006;
-constexpr int MiscCancel = 1007;
-
 // Check boxes that show a setting that is exactly 1.
 struct CheckSetting {
     int id;
     SettingWord SettingsRecord::*field;
 };
 constexpr std::array<CheckSetting, 18> MiscChecks = {{
-    {1005, &SettingsRecord::AutoSyncPortsFromHail},
-    {1012, &SettingsRecord::UseMachineIp},
-    {1004, &SettingsRecord::StartMinimized},
-    {1002, &SettingsRecord::UnhideWhenHailed},
-    {1033, &SettingsRecord::PromptOnDrop},
-    {1034, &SettingsRecord::PromptOnClose},
-    {1013, &SettingsRecord::StartPhrasesAtStartup},
-    {1014, &SettingsRecord::BeepIncomingFile},
-    {1015, &SettingsRecord::BeepConnected},
-    {1016, &SettingsRecord::BeepWakeUp},
-    {1017, &SettingsRecord::BeepEcho},
-    {1018, &SettingsRecord::BeepSendFile},
-    {1019, &SettingsRecord::BeepSendHail},
-    {1020, &SettingsRecord::BeepHailReceived},
-    {1021, &SettingsRecord::BeepFileReceivedOk},
-    {1022, &SettingsRecord::BeepFileReceivedFailed},
-    {1023, &SettingsRecord::BeepTransferRejected},
-    {1024, &SettingsRecord::BeepFileSentOk},
+    {MiscAutoSyncPorts, &SettingsRecord::AutoSyncPortsFromHail},
+    {MiscUseMachineIp, &SettingsRecord::UseMachineIp},
+    {MiscStartMinimized, &SettingsRecord::StartMinimized},
+    {MiscUnhideWhenHailed, &SettingsRecord::UnhideWhenHailed},
+    {MiscPromptOnDrop, &SettingsRecord::PromptOnDrop},
+    {MiscPromptOnClose, &SettingsRecord::PromptOnClose},
+    {MiscStartPhrases, &SettingsRecord::StartPhrasesAtStartup},
+    {MiscBeepIncomingFile, &SettingsRecord::BeepIncomingFile},
+    {MiscBeepConnected, &SettingsRecord::BeepConnected},
+    {MiscBeepWakeUp, &SettingsRecord::BeepWakeUp},
+    {MiscBeepEcho, &SettingsRecord::BeepEcho},
+    {MiscBeepSendFile, &SettingsRecord::BeepSendFile},
+    {MiscBeepSendHail, &SettingsRecord::BeepSendHail},
+    {MiscBeepHailReceived, &SettingsRecord::BeepHailReceived},
+    {MiscBeepFileReceived, &SettingsRecord::BeepFileReceivedOk},
+    {MiscBeepFileNotReceived, &SettingsRecord::BeepFileReceivedFailed},
+    {MiscBeepTransferRejected, &SettingsRecord::BeepTransferRejected},
+    {MiscBeepFileSent, &SettingsRecord::BeepFileSentOk},
 }};
 
 void EnableDirectHailControls(win::Hwnd dialog, bool enable) {
-    for (const int id : {MiscNetworkMode, MiscInternetMode, MiscHailPort, MiscHailPortLabel}) {
+    for (const int id :
+         {MiscDirectHailNetwork, MiscDirectHailInternet, MiscDirectHailPort, MiscDirectHailPortLabel}) {
         win::EnableItem(dialog, id, enable);
     }
 }
@@ -235,44 +216,44 @@ int PortOrDefault(int value, int fallback) { return value > 0 ? value : fallback
 
 void InitMisc(win::Hwnd dialog) {
     CenterOnScreen(dialog);
-    win::SpinSetLimits(dialog, MiscInterval, 10, 3600);
-    win::SpinSetValue(dialog, MiscInterval, Settings.MonitorIntervalSeconds);
+    win::SpinSetLimits(dialog, MiscMonitorInterval, 10, 3600);
+    win::SpinSetValue(dialog, MiscMonitorInterval, Settings.MonitorIntervalSeconds);
     Settings.HailListenLevel = 2;
     win::SetItemText(dialog, MiscDownloadDir, Settings.DownloadDir.Get());
     win::SetItemText(dialog, MiscUploadDir, Settings.UploadDir.Get());
     for (const CheckSetting& c : MiscChecks) {
         win::SetCheck(dialog, c.id, (Settings.*c.field).load() == 1 ? 1 : 0);
     }
-    win::SetCheck(dialog, 1025, Settings.BeepFileSentFailed == 1 ? 1 : 0);
-    win::SetCheck(dialog, MiscNotifyQuillet, Settings.IgnoreQuilletHails == 0 ? 1 : 0);
-    win::SetCheck(dialog, MiscShowElapsed, Settings.ShowElapsedTime != 0 ? 1 : 0);
+    win::SetCheck(dialog, MiscBeepFileNotSent, Settings.BeepFileSentFailed == 1 ? 1 : 0);
+    win::SetCheck(dialog, MiscNotifyQuilletHails, Settings.IgnoreQuilletHails == 0 ? 1 : 0);
+    win::SetCheck(dialog, MiscShowElapsedTime, Settings.ShowElapsedTime != 0 ? 1 : 0);
     if (DirectHailActive == 0) Settings.DirectHailEnabled = 0;
-    win::SetCheck(dialog, Settings.MonitorMode != 0 ? MiscNetworkMode : MiscInternetMode, 1);
+    win::SetCheck(dialog, Settings.MonitorMode != 0 ? MiscDirectHailNetwork : MiscDirectHailInternet, 1);
     const bool directHail = Settings.DirectHailEnabled != 0;
-    win::SetCheck(dialog, MiscDirectHail, directHail ? 1 : 0);
+    win::SetCheck(dialog, MiscDirectHailEnabled, directHail ? 1 : 0);
     EnableDirectHailControls(dialog, directHail);
-    win::SetItemInt(dialog, MiscResetReceive, PortOrDefault(Settings.ResetReceivePort, 6667), true);
-    win::SetItemInt(dialog, MiscResetTransmit, PortOrDefault(Settings.ResetTransmitPort, 6667), true);
-    win::SetItemInt(dialog, MiscResetFile, PortOrDefault(Settings.ResetFilePort, 21), true);
-    win::SetItemInt(dialog, MiscHailPort, PortOrDefault(Settings.DirectHailPort, 8893), true);
+    win::SetItemInt(dialog, MiscResetReceivePort, PortOrDefault(Settings.ResetReceivePort, 6667), true);
+    win::SetItemInt(dialog, MiscResetTransmitPort, PortOrDefault(Settings.ResetTransmitPort, 6667), true);
+    win::SetItemInt(dialog, MiscResetFilePort, PortOrDefault(Settings.ResetFilePort, 21), true);
+    win::SetItemInt(dialog, MiscDirectHailPort, PortOrDefault(Settings.DirectHailPort, 8893), true);
 }
 
 void SaveMisc(win::Hwnd dialog) {
-    if (const auto interval = win::SpinValue(dialog, MiscInterval))
+    if (const auto interval = win::SpinValue(dialog, MiscMonitorInterval))
         Settings.MonitorIntervalSeconds = *interval;
     Settings.HailListenLevel = 2;
     Settings.DownloadDir.Set(win::ItemText(dialog, MiscDownloadDir));
     Settings.UploadDir.Set(win::ItemText(dialog, MiscUploadDir));
-    StoreNumber(dialog, MiscResetReceive, Settings.ResetReceivePort, false);
-    StoreNumber(dialog, MiscResetTransmit, Settings.ResetTransmitPort, false);
-    StoreNumber(dialog, MiscResetFile, Settings.ResetFilePort, false);
-    if (const auto port = win::ItemInt(dialog, MiscHailPort, false)) Settings.DirectHailPort = *port;
+    StoreNumber(dialog, MiscResetReceivePort, Settings.ResetReceivePort, false);
+    StoreNumber(dialog, MiscResetTransmitPort, Settings.ResetTransmitPort, false);
+    StoreNumber(dialog, MiscResetFilePort, Settings.ResetFilePort, false);
+    if (const auto port = win::ItemInt(dialog, MiscDirectHailPort, false)) Settings.DirectHailPort = *port;
     for (const CheckSetting& c : MiscChecks) (Settings.*c.field) = win::Check(dialog, c.id) != 0 ? 1 : 0;
-    Settings.BeepFileSentFailed = win::Check(dialog, 1025) != 0 ? 1 : 0;
-    Settings.IgnoreQuilletHails = win::Check(dialog, MiscNotifyQuillet) != 0 ? 0 : 1;
+    Settings.BeepFileSentFailed = win::Check(dialog, MiscBeepFileNotSent) != 0 ? 1 : 0;
+    Settings.IgnoreQuilletHails = win::Check(dialog, MiscNotifyQuilletHails) != 0 ? 0 : 1;
 
     const win::Hwnd main = MainDialog;
-    if (win::Check(dialog, MiscShowElapsed) != 0) {
+    if (win::Check(dialog, MiscShowElapsedTime) != 0) {
         Settings.ShowElapsedTime = 1;
         if (Connected != 0 && main != win::NoWindow) {
             win::StartTimer(main, ElapsedTimerId, ElapsedTimerMs);
@@ -285,9 +266,9 @@ void SaveMisc(win::Hwnd dialog) {
         if (Connected != 0) ShowStatus(StatusKind::Normal);
     }
 
-    Settings.MonitorMode = win::Check(dialog, MiscNetworkMode) != 0 ? 1 : 0;
+    Settings.MonitorMode = win::Check(dialog, MiscDirectHailNetwork) != 0 ? 1 : 0;
     // The direct-hail listener arrives with direct hails; its setting is kept already.
-    Settings.DirectHailEnabled = win::Check(dialog, MiscDirectHail) != 0 ? 1 : 0;
+    Settings.DirectHailEnabled = win::Check(dialog, MiscDirectHailEnabled) != 0 ? 1 : 0;
 
     SaveSettings();
     RefreshStatusLine();
@@ -305,9 +286,9 @@ std::intptr_t MiscSettingsProc(win::Hwnd dialog, const win::Message& m) {
             if (m.p1 == MiscCancel) win::PostClose(dialog);
             return 0;
         case win::Msg::Control:
-            if (m.p1 == MiscDirectHail && m.p2 == static_cast<std::intptr_t>(win::Notify::Clicked)) {
-                const bool on = win::Check(dialog, MiscDirectHail) == 0;
-                win::SetCheck(dialog, MiscDirectHail, on ? 1 : 0);
+            if (m.p1 == MiscDirectHailEnabled && m.p2 == static_cast<std::intptr_t>(win::Notify::Clicked)) {
+                const bool on = win::Check(dialog, MiscDirectHailEnabled) == 0;
+                win::SetCheck(dialog, MiscDirectHailEnabled, on ? 1 : 0);
                 EnableDirectHailControls(dialog, on);
             }
             return 0;
@@ -318,17 +299,8 @@ std::intptr_t MiscSettingsProc(win::Hwnd dialog, const win::Message& m) {
 
 // ---------------------------------------------------------------- PGP support settings (272)
 
-constexpr int PgpSave = 1000;
-constexpr int PgpCancel = 1001;
-constexpr int PgpEnable = 1002;
-constexpr int PgpProgramEntry = 1003;
-constexpr int PgpPassEntry = 1004;
-constexpr int PgpUserEntry = 1005;
-constexpr int PgpShowCheck = 1006;
-constexpr int PgpDosCheck = 1010;
-
 void EnablePgpControls(win::Hwnd dialog, bool enable) {
-    for (int id = 1003; id <= 1010; ++id) win::EnableItem(dialog, id, enable);
+    for (int id = PgpProgramPath; id <= PgpDosVersion; ++id) win::EnableItem(dialog, id, enable);
 }
 
 std::intptr_t PgpSettingsProc(win::Hwnd dialog, const win::Message& m) {
@@ -336,11 +308,11 @@ std::intptr_t PgpSettingsProc(win::Hwnd dialog, const win::Message& m) {
         case win::Msg::InitDialog: {
             DialogFrameHelper(dialog, dialog, m);
             PlaceNearOwner(dialog, 50, 70);
-            win::SetCheck(dialog, PgpShowCheck, Settings.PgpShowSessions != 0 ? 1 : 0);
-            win::SetCheck(dialog, PgpDosCheck, Settings.PgpUseDosVersion != 0 ? 1 : 0);
-            win::SetItemText(dialog, PgpProgramEntry, Settings.PgpProgram.Get());
-            win::SetItemText(dialog, PgpPassEntry, Settings.PgpPassPhrase.Get());
-            win::SetItemText(dialog, PgpUserEntry, Settings.PgpUserId.Get());
+            win::SetCheck(dialog, PgpShowSessionsBox, Settings.PgpShowSessions != 0 ? 1 : 0);
+            win::SetCheck(dialog, PgpDosVersion, Settings.PgpUseDosVersion != 0 ? 1 : 0);
+            win::SetItemText(dialog, PgpProgramPath, Settings.PgpProgram.Get());
+            win::SetItemText(dialog, PgpPassword, Settings.PgpPassPhrase.Get());
+            win::SetItemText(dialog, PgpUser, Settings.PgpUserId.Get());
             const bool enabled = Settings.PgpEnabled != 0;
             win::SetCheck(dialog, PgpEnable, enabled ? 1 : 0);
             EnablePgpControls(dialog, enabled);
@@ -356,11 +328,11 @@ std::intptr_t PgpSettingsProc(win::Hwnd dialog, const win::Message& m) {
         case win::Msg::Command:
             if (m.p1 == PgpSave) {
                 Settings.PgpEnabled = win::Check(dialog, PgpEnable) != 0 ? 1 : 0;
-                Settings.PgpShowSessions = win::Check(dialog, PgpShowCheck) != 0 ? 1 : 0;
-                Settings.PgpUseDosVersion = win::Check(dialog, PgpDosCheck) != 0 ? 1 : 0;
-                Settings.PgpProgram.Set(win::ItemText(dialog, PgpProgramEntry));
-                Settings.PgpPassPhrase.Set(win::ItemText(dialog, PgpPassEntry));
-                Settings.PgpUserId.Set(win::ItemText(dialog, PgpUserEntry));
+                Settings.PgpShowSessions = win::Check(dialog, PgpShowSessionsBox) != 0 ? 1 : 0;
+                Settings.PgpUseDosVersion = win::Check(dialog, PgpDosVersion) != 0 ? 1 : 0;
+                Settings.PgpProgram.Set(win::ItemText(dialog, PgpProgramPath));
+                Settings.PgpPassPhrase.Set(win::ItemText(dialog, PgpPassword));
+                Settings.PgpUserId.Set(win::ItemText(dialog, PgpUser));
                 SaveSettings();
                 RefreshStatusLine();
                 win::PostClose(dialog);
@@ -374,24 +346,20 @@ std::intptr_t PgpSettingsProc(win::Hwnd dialog, const win::Message& m) {
 
 // ---------------------------------------------------------------- Account settings (557)
 
-constexpr int AccountSave = 1019;
-constexpr int AccountCancel = 1020;
-constexpr int AccountSendmail = 1024;
-
 struct AccountEntry {
     int id;
     SharedText SettingsRecord::*field;
 };
 constexpr std::array<AccountEntry, 9> AccountEntries = {{
-    {1004, &SettingsRecord::PopServer},
-    {1005, &SettingsRecord::PopAddress},
-    {1006, &SettingsRecord::PopPassword},
-    {1012, &SettingsRecord::SmtpServer},
-    {1013, &SettingsRecord::SmtpAddress},
-    {1016, &SettingsRecord::SmtpPassword},
-    {1017, &SettingsRecord::ReplyToAddress},
-    {1018, &SettingsRecord::ReplyToName},
-    {1007, &SettingsRecord::Nickname},
+    {AccountPopServer, &SettingsRecord::PopServer},
+    {AccountPopAddress, &SettingsRecord::PopAddress},
+    {AccountPopPassword, &SettingsRecord::PopPassword},
+    {AccountSmtpServer, &SettingsRecord::SmtpServer},
+    {AccountSmtpAddress, &SettingsRecord::SmtpAddress},
+    {AccountSmtpPassword, &SettingsRecord::SmtpPassword},
+    {AccountReplyAddress, &SettingsRecord::ReplyToAddress},
+    {AccountReplyName, &SettingsRecord::ReplyToName},
+    {AccountNickname, &SettingsRecord::Nickname},
 }};
 
 std::intptr_t AccountSettingsProc(win::Hwnd dialog, const win::Message& m) {
@@ -400,7 +368,7 @@ std::intptr_t AccountSettingsProc(win::Hwnd dialog, const win::Message& m) {
             DialogFrameHelper(dialog, dialog, m);
             CenterOnScreen(dialog);
             LoadSettings();
-            win::SetCheck(dialog, AccountSendmail, Settings.UseSystemSendmail == 1 ? 1 : 0);
+            win::SetCheck(dialog, AccountUseSendmail, Settings.UseSystemSendmail == 1 ? 1 : 0);
             for (const AccountEntry& e : AccountEntries)
                 win::SetItemText(dialog, e.id, (Settings.*e.field).Get());
             return 0;
@@ -408,7 +376,7 @@ std::intptr_t AccountSettingsProc(win::Hwnd dialog, const win::Message& m) {
             if (m.p1 == AccountSave) {
                 for (const AccountEntry& e : AccountEntries)
                     (Settings.*e.field).Set(win::ItemText(dialog, e.id));
-                Settings.UseSystemSendmail = win::Check(dialog, AccountSendmail) != 0 ? 1 : 0;
+                Settings.UseSystemSendmail = win::Check(dialog, AccountUseSendmail) != 0 ? 1 : 0;
                 SaveSettings();
                 BuildTitle();
                 win::PostClose(dialog);

@@ -34,8 +34,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -310,27 +309,64 @@ QJsonObject Handle(const Request& r) {
     throw Failure{QStringLiteral("unknown request")};
 }
 
+// One client on a plain Unix socket, served from the event loop (also inside
+// modal loops): requests are read as they come, answers queued and written as
+// the socket takes them.
 class Connection : public QObject {
 public:
-    explicit Connection(QLocalSocket* socket) : QObject(socket), socket_(socket) {
-        connect(socket, &QLocalSocket::readyRead, this, [this] { OnData(); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    explicit Connection(int fd) : QObject(QCoreApplication::instance()), fd_(fd) {
+        read_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        write_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+        write_->setEnabled(false);
+        connect(read_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+        connect(write_, &QSocketNotifier::activated, this, [this] { Flush(); });
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() override {
+        delete read_;  // no longer watched before the descriptor goes
+        delete write_;
+        ::close(fd_);
     }
 
 private:
-    void OnData() {
-        buffer_.append(socket_->readAll());
+    void OnReadable() {
+        handling_ = true;
+        bool ended = false;  // the client closed its end (or the socket failed)
+        char chunk[16384];
+        for (;;) {
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                buffer_.append(chunk, static_cast<qsizetype>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            ended = !(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+            break;
+        }
+        // Requests that came before the end are still carried out.
         for (qsizetype end; (end = buffer_.indexOf('\n')) >= 0;) {
             const QByteArray line = buffer_.left(end);
             buffer_.remove(0, end + 1);
             Answer(line);
-            if (!socket_) return;
+        }
+        handling_ = false;
+        if (ended && !broken_ && !out_.isEmpty()) {  // a client that only stopped writing gets its answers
+            read_->setEnabled(false);
+            closeWhenWritten_ = true;
+            return;
+        }
+        if (ended || broken_) {
+            Close();
+            return;
         }
         if (buffer_.size() > MaxRequestBytes) {
             Reply({{QStringLiteral("ok"), false},
                    {QStringLiteral("error"), QStringLiteral("request too long")}});
-            socket_->disconnectFromServer();
             buffer_.clear();
+            read_->setEnabled(false);
+            closeWhenWritten_ = true;
+            Flush();
         }
     }
 
@@ -357,21 +393,57 @@ private:
     }
 
     void Reply(const QJsonObject& o) {
-        if (!socket_) return;
-        socket_->write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-        socket_->flush();
+        if (closed_ || broken_) return;
+        out_.append(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+        Flush();
     }
 
-    QPointer<QLocalSocket> socket_;
+    // Writes what the socket takes now; the rest waits for the socket to be
+    // writable. A socket that fails takes no more answers.
+    void Flush() {
+        while (!closed_ && !broken_ && !out_.isEmpty()) {
+            const ssize_t sent =
+                ::send(fd_, out_.constData(), static_cast<std::size_t>(out_.size()), MSG_NOSIGNAL);
+            if (sent > 0) {
+                out_.remove(0, static_cast<qsizetype>(sent));
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                write_->setEnabled(true);
+                return;
+            } else {
+                broken_ = true;
+                out_.clear();
+            }
+        }
+        if (closed_) return;
+        write_->setEnabled(false);
+        if (closeWhenWritten_ || (broken_ && !handling_)) Close();
+    }
+
+    void Close() {
+        if (closed_) return;
+        closed_ = true;
+        read_->setEnabled(false);
+        write_->setEnabled(false);
+        deleteLater();
+    }
+
+    int fd_;
+    QSocketNotifier* read_ = nullptr;
+    QSocketNotifier* write_ = nullptr;
     QByteArray buffer_;
+    QByteArray out_;
+    bool closed_ = false;
+    bool broken_ = false;    // a write failed: answers are dropped, the connection closes
+    bool handling_ = false;  // in OnReadable, which closes a broken connection itself
+    bool closeWhenWritten_ = false;
 };
 
-bool SameUser(QLocalSocket* socket) {
+bool SameUser(int fd) {
     ucred cred{};
     socklen_t length = sizeof cred;
-    const auto fd = static_cast<int>(socket->socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
-           cred.uid == ::getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
 }
 
 // Fills address with path; false when the path does not fit.
@@ -409,7 +481,7 @@ int ListenAt(const std::string& path, std::string& why) {
         return -1;
     }
     if (IsStaleSocket(path)) ::unlink(path.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         why = std::strerror(errno);
         return -1;
@@ -442,23 +514,19 @@ void StartAutomationFromEnvironment() {
                      path.c_str(), why.c_str());
         return;
     }
-    auto* server = new QLocalServer(QCoreApplication::instance());
-    if (!server->listen(fd)) {
-        std::fprintf(stderr, "AUTOMATION_SOCKET %s: the automation interface is not started: %s\n",
-                     path.c_str(), server->errorString().toLocal8Bit().constData());
-        delete server;
-        ::close(fd);
-        ::unlink(path.c_str());
-        return;
-    }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            if (!SameUser(socket)) {
-                socket->abort();
-                socket->deleteLater();
+    auto* server = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(server, &QSocketNotifier::activated, server, [fd] {
+        for (;;) {
+            const int client = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;  // nothing more waiting (or a failure the next connection retries)
+            }
+            if (!SameUser(client)) {
+                ::close(client);
                 continue;
             }
-            new Connection(socket);
+            new Connection(client);
         }
     });
 }

@@ -193,6 +193,7 @@ void Initialize(int& argc, char** argv) {
         new QApplication(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    detail::InstallDeferredIcons();
     detail::guiThread.store(std::this_thread::get_id());
     detail::guiThreadKnown.store(true);
     const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

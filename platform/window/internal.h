@@ -230,5 +230,7 @@ std::vector<BoxLogEntry> BoxLog();
 
 // Starts the automation server when AUTOMATION_SOCKET names a path.
 void StartAutomationFromEnvironment();
+// Makes the style read the images of its rarely shown icons on first use.
+void InstallDeferredIcons();
 
 }  // namespace win::detail

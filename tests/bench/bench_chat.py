@@ -55,6 +55,18 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def run_ns(pid):
+    """CPU time the process's live threads have run so far, in nanoseconds (scheduler clock)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # the thread ended meanwhile
+    return total
+
+
 def thread_count(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
@@ -115,7 +127,7 @@ class Bench:
     # ------------------------------------------------------------ start-up
 
     def start_by_automation(self, binary, folder):
-        """Spawn -> the frame with dialog 256 is listed visible. Returns (seconds, VmRSS KiB)."""
+        """Spawn -> the frame with dialog 256 is listed visible. Returns (seconds, VmRSS KiB, CPU seconds)."""
         started = now()
         app = App.start([binary], env=self.env_for(folder), cwd=folder)
         try:
@@ -128,26 +140,29 @@ class Bench:
                 time.sleep(0.0005)
             shown = now() - started
             rss = vm_rss_kib(app.process.pid)
+            cpu = run_ns(app.process.pid) / 1e9
             app.quit()
             app.wait_exit(timeout=10)
         finally:
             app.kill()
-        return shown, rss
+        return shown, rss, cpu
 
-    def start_by_stdout(self, binary, folder):
-        """Spawn -> the program writes "shown" (its first window exposed). Returns (seconds, VmRSS KiB)."""
+    def start_by_stdout(self, command, folder):
+        """Spawn -> the program writes "shown" (its first window exposed). Returns (seconds, VmRSS KiB, CPU seconds)."""
+        command = command if isinstance(command, list) else [command]
         env = dict(os.environ)
         env.pop("AUTOMATION_SOCKET", None)
         env.update(self.env_for(folder))
         started = now()
-        process = subprocess.Popen([binary], env=env, cwd=folder, stdout=subprocess.PIPE,
+        process = subprocess.Popen(command, env=env, cwd=folder, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL)
         try:
             line = process.stdout.readline()
             shown = now() - started
             if line.strip() != b"shown":
-                raise AutomationError(f"{binary} wrote {line!r} instead of 'shown'")
+                raise AutomationError(f"{command[0]} wrote {line!r} instead of 'shown'")
             rss = vm_rss_kib(process.pid)
+            cpu = run_ns(process.pid) / 1e9
         finally:
             process.send_signal(signal.SIGTERM)
             try:
@@ -156,7 +171,7 @@ class Bench:
                 process.kill()
                 process.wait()
             process.stdout.close()
-        return shown, rss
+        return shown, rss, cpu
 
     def startup(self):
         a = self.args
@@ -165,9 +180,10 @@ class Bench:
             ("bench_minimal_window", "automation", a.minimal_window, self.start_by_automation),
             ("bench_minimal_window", "stdout", a.minimal_window, self.start_by_stdout),
             ("bench_minimal_qt", "stdout", a.minimal_qt, self.start_by_stdout),
+            ("bench_minimal_qt --no-text", "stdout", [a.minimal_qt, "--no-text"], self.start_by_stdout),
         ]
         results = {(name, how): [] for name, how, _, _ in cases}
-        folders = {(name, how): self.folder(f"start-{name}-{how}") for name, how, _, _ in cases}
+        folders = {(name, how): self.folder(f"start-{name.replace(' ', '')}-{how}") for name, how, _, _ in cases}
         for name, how, binary, measure in cases:
             measure(binary, folders[(name, how)])  # warm-up: page cache, profile written; not counted
         # The programs take turns, so that other work on the machine falls on all alike.
@@ -182,29 +198,47 @@ class Bench:
         print("   stdout:     spawn -> the program's line \"shown\", written on the first Expose event of its")
         print("               window (the event loop runs and the window is on the screen).")
         print("   VmRSS read from /proc/PID/status right after the window counts as shown.")
+        print("   bench_minimal_qt shows one line of text (a QLabel), so that it loads the fonts as every")
+        print("   window of vantrel must; with --no-text its window is empty and no font is loaded.")
         print()
-        print(f"   {'program':<22}{'measured by':<13}{'median ms':>10}{'min ms':>9}{'max ms':>9}"
-              f"{'VmRSS MiB':>11}")
+        print("   CPU ms: the program's own CPU time up to that moment (/proc/PID/task/*/schedstat), which")
+        print("   other work on the machine disturbs far less than the wall-clock figures.")
+        print()
+        print(f"   {'program':<28}{'measured by':<13}{'median ms':>10}{'min ms':>9}{'max ms':>9}"
+              f"{'VmRSS MiB':>11}{'CPU ms':>9}")
         for (name, how), samples in results.items():
-            times = [ms(t) for t, _ in samples]
-            rss = statistics.median(r for _, r in samples) / 1024.0
-            print(f"   {name:<22}{how:<13}{statistics.median(times):>10.1f}{min(times):>9.1f}"
-                  f"{max(times):>9.1f}{rss:>11.1f}")
-        vt = statistics.median(ms(t) for t, _ in results[("vantrel", "automation")])
-        mw = statistics.median(ms(t) for t, _ in results[("bench_minimal_window", "automation")])
-        vr = statistics.median(r for _, r in results[("vantrel", "automation")]) / 1024.0
-        mr = statistics.median(r for _, r in results[("bench_minimal_window", "automation")]) / 1024.0
-        mw_stdout = statistics.median(ms(t) for t, _ in results[("bench_minimal_window", "stdout")])
+            times = [ms(t) for t, _, _ in samples]
+            rss = statistics.median(r for _, r, _ in samples) / 1024.0
+            print(f"   {name:<28}{how:<13}{statistics.median(times):>10.1f}{min(times):>9.1f}"
+                  f"{max(times):>9.1f}{rss:>11.1f}{statistics.median(ms(c) for _, _, c in samples):>9.1f}")
+        vt = statistics.median(ms(t) for t, _, _ in results[("vantrel", "automation")])
+        mw = statistics.median(ms(t) for t, _, _ in results[("bench_minimal_window", "automation")])
+        vr = statistics.median(r for _, r, _ in results[("vantrel", "automation")]) / 1024.0
+        mr = statistics.median(r for _, r, _ in results[("bench_minimal_window", "automation")]) / 1024.0
+        mw_stdout = statistics.median(ms(t) for t, _, _ in results[("bench_minimal_window", "stdout")])
         print(f"   vantrel over the minimal window-layer program (same method): "
               f"{vt - mw:+.1f} ms, {vr - mr:+.1f} MiB")
         print(f"   method check, the minimal window-layer program measured both ways: automation "
               f"{mw - mw_stdout:+.1f} ms against stdout")
-        qt = statistics.median(ms(t) for t, _ in results[("bench_minimal_qt", "stdout")])
+        qt = statistics.median(ms(t) for t, _, _ in results[("bench_minimal_qt", "stdout")])
         # vantrel answers through automation only; the method's own cost, measured on the minimal
         # window-layer program, is taken off to compare with the minimal Qt Widgets program.
         print(f"   vantrel against the minimal Qt Widgets program: {(vt - (mw - mw_stdout)) / qt:.2f}x "
               f"(vantrel {vt:.1f} ms less the automation cost {mw - mw_stdout:.1f} ms, against {qt:.1f} ms);"
               f" the window layer alone: {mw_stdout / qt:.2f}x")
+        qt_empty = statistics.median(ms(t) for t, _, _ in results[("bench_minimal_qt --no-text", "stdout")])
+        print(f"   against the empty window (bench_minimal_qt --no-text, {qt_empty:.1f} ms): vantrel "
+              f"{(vt - (mw - mw_stdout)) / qt_empty:.2f}x; the text window costs {qt - qt_empty:+.1f} ms over it")
+
+        def cpu(key):
+            return statistics.median(ms(c) for _, _, c in results[key])
+        vc = cpu(("vantrel", "automation"))
+        served = cpu(("bench_minimal_window", "automation")) - cpu(("bench_minimal_window", "stdout"))
+        qc = cpu(("bench_minimal_qt", "stdout"))
+        print(f"   by CPU time: vantrel {vc:.1f} ms less the automation cost {served:.1f} ms against the minimal"
+              f" Qt Widgets program's {qc:.1f} ms: {(vc - served) / qc:.2f}x"
+              f" (against the empty window's {cpu(('bench_minimal_qt --no-text', 'stdout')):.1f} ms:"
+              f" {(vc - served) / cpu(('bench_minimal_qt --no-text', 'stdout')):.2f}x)")
         print()
 
     # ------------------------------------------------------------ a connected pair

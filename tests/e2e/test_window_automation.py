@@ -3,7 +3,9 @@
 program (tests/platform/window/automation_demo.cpp) driven as a separate
 process. AUTOMATION_DEMO names the demo binary."""
 
+import json
 import os
+import socket
 import stat
 import sys
 import tempfile
@@ -164,6 +166,66 @@ def test_screenshot_and_errors(app, main):
         main.text(4242)
     with pytest.raises(AutomationError):
         app.request("no such request")
+
+
+def _raw_client(app):
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    sock.settimeout(10)
+    sock.connect(app.socket_path)
+    return sock
+
+
+def _read_answers(sock, count):
+    data = b""
+    while data.count(b"\n") < count:
+        chunk = sock.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    return [json.loads(line) for line in data.split(b"\n") if line]
+
+
+def test_requests_split_joined_and_queued_on_one_connection(app, main):
+    sock = _raw_client(app)
+    try:
+        # Two requests in one write, then one request in three writes.
+        sock.sendall(b'{"op": "ping", "id": 1}\n{"op": "windows", "id": 2}\n')
+        sock.sendall(b'{"op": "pi')
+        sock.sendall(b'ng", "id"')
+        sock.sendall(b': 3}\n')
+        answers = _read_answers(sock, 3)
+        assert [a["id"] for a in answers] == [1, 2, 3]
+        assert all(a["ok"] for a in answers)
+        assert answers[1]["windows"][0]["dialog"] == MAIN
+        # Many requests written before any answer is read: the answers wait
+        # for the client and all arrive, in order.
+        count = 2000
+        sock.sendall(b"".join(b'{"op": "windows", "id": %d}\n' % i for i in range(count)))
+        answers = _read_answers(sock, count)
+        assert [a["id"] for a in answers] == list(range(count))
+        # A line that is not a JSON object is answered and the connection stays.
+        sock.sendall(b"[1, 2]\n")
+        assert _read_answers(sock, 1) == [{"ok": False, "error": "not a JSON object"}]
+    finally:
+        sock.close()
+    assert app.request("ping")["ok"]
+
+
+def test_an_overlong_request_is_refused_and_its_connection_closed(app, main):
+    sock = _raw_client(app)
+    try:
+        try:
+            sock.sendall(b"x" * ((1 << 20) + 16))  # no line end: more than a request may hold
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the server closed its end while the bytes were still coming
+        answers = _read_answers(sock, 1)
+        assert answers == [] or answers == [{"ok": False, "error": "request too long"}]
+        assert sock.recv(1) == b""  # closed
+    except ConnectionResetError:
+        pass
+    finally:
+        sock.close()
+    assert app.request("ping")["ok"]  # the server goes on with other clients
 
 
 def test_exit_through_the_menu_ends_the_program(app, main):
