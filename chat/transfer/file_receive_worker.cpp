@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "chat/transfer/file_receive_worker.h"
+
+#include "chat/transfer/attempt_animation.h"
+#include "chat/transfer/file_receive_loop.h"
+#include "chat/transfer/transfer_texts.h"
+
+namespace chat::transfer {
+
+FileReceiveWorker::FileReceiveWorker(ReceiveJob job, TransferFlags flags, TransferEffects effects,
+                                     Completion done)
+    : job_(std::move(job)), flags_(flags), effects_(std::move(effects)), done_(std::move(done)) {
+    flags_.fileConnecting.store(1);
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+void FileReceiveWorker::Run(std::stop_token stop) {
+    TransferResult result = TransferResult::Cancelled;
+    {
+        std::stop_callback cancel(stop, [this] {
+            listen_.Cancel();
+            data_.Cancel();
+        });
+        result = Transfer(stop);
+    }
+    flags_.fileConnecting.store(0);
+    flags_.transferBusy.store(0);
+    flags_.offerFlashing.store(0);
+    flags_.awaitingDecision.store(0);
+    listen_.Close();
+    data_.Shutdown();
+    data_.Close();
+    if (done_) done_(result);
+    finished_.store(true);
+}
+
+TransferResult FileReceiveWorker::SetupFailed(std::string_view title, std::chrono::milliseconds pause,
+                                              TransferResult result, std::stop_token stop) {
+    flags_.transferBusy.store(0);
+    fx::TransferMenusIdle(effects_);
+    fx::SetTitle(effects_, std::string(title));
+    PauseUnlessStopped(effects_, pause, stop);
+    fx::RestoreTitle(effects_);
+    return result;
+}
+
+TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
+    AttemptAnimation animation(effects_, flags_.fileConnecting, listen_);
+
+    if (!listen_.Open() || !listen_.SetReuseAddress()) {
+        animation.Stop();
+        return SetupFailed(texts::NoSocket, pauses::SocketFailure, TransferResult::NoSocket, stop);
+    }
+    // A stop requested or a time-out before the socket was open had nothing
+    // to cancel.
+    animation.Opened();
+    if (stop.stop_requested()) listen_.Cancel();
+    if (!listen_.Bind(job_.localAddress, job_.filePort)) {
+        animation.Stop();
+        return SetupFailed(texts::NoBind, pauses::SocketFailure, TransferResult::NoSocket, stop);
+    }
+    if (!listen_.Listen(1)) {
+        animation.Stop();
+        return SetupFailed(texts::NoListen, pauses::SocketFailure, TransferResult::NoSocket, stop);
+    }
+    if (job_.onListening) job_.onListening(listen_.LocalPort());
+
+    const net::IoStatus accepted = listen_.Accept(data_, nullptr);
+    animation.Stop();
+    listen_.Shutdown();
+    listen_.Close();
+    if (accepted != net::IoStatus::Ok) {
+        return SetupFailed(texts::NoAccept, pauses::AcceptFailure,
+                           stop.stop_requested() ? TransferResult::Cancelled : TransferResult::NotConnected,
+                           stop);
+    }
+    // The accepted socket is new: a stop requested before it existed is
+    // carried over to it.
+    if (stop.stop_requested()) data_.Cancel();
+    flags_.transferBusy.store(1);
+    fx::SetTitle(effects_, std::string(texts::Negotiating));
+
+    const TransferResult result =
+        FileReceiveLoop(data_, job_.targetPath, job_.size, flags_.transferCancelled, effects_);
+
+    const Verdict verdict = VerdictFor(Side::Receiving, result);
+    fx::SetTitle(effects_, std::string(verdict.title));
+    if (verdict.success ? job_.beepOnSuccess : job_.beepOnFailure) {
+        for (const Tone& tone : verdict.tones) fx::Beep(effects_, tone.frequencyHz, tone.ms);
+    }
+    flags_.transferBusy.store(0);
+    flags_.offerFlashing.store(0);
+    flags_.fileConnecting.store(0);
+    data_.Shutdown();
+    data_.Close();
+    PauseUnlessStopped(effects_, pauses::Verdict, stop);
+    fx::RestoreTitle(effects_);
+    return result;
+}
+
+}  // namespace chat::transfer

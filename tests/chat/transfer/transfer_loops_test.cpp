@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: MIT
+// The send and receive loops against each other and against a partner
+// scripted byte by byte on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chat/transfer/file_receive_loop.h"
+#include "chat/transfer/file_send_loop.h"
+#include "chat/transfer/transfer_format.h"
+#include "transfer_test_support.h"
+
+namespace chat::transfer {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoopbackPair;
+using testing::ReadFile;
+using testing::ReceiveExactly;
+using testing::Recorder;
+using testing::TempFolder;
+using testing::WriteFile;
+
+// Gives a thread time to reach its blocking call; the outcome does not
+// depend on it, since a cancel stays in force until the socket is closed.
+void LetItBlock() { std::this_thread::sleep_for(50ms); }
+
+struct Outcome {
+    TransferResult sent, received;
+};
+
+// Runs both loops over one loopback connection.
+Outcome SendAcross(const std::string& source, const std::string& target, std::uint64_t size, Recorder& sender,
+                   Recorder& receiver) {
+    LoopbackPair pair;
+    std::atomic<int> cancelled{0};
+    const TransferEffects sendEffects = sender.Effects();
+    auto sending = std::async(
+        std::launch::async, [&] { return FileSendLoop(pair.sending, source, size, cancelled, sendEffects); });
+    const TransferResult received =
+        FileReceiveLoop(pair.receiving, target, size, cancelled, receiver.Effects());
+    // The receiving worker closes the connection when its loop has ended.
+    pair.receiving.Close();
+    return {sending.get(), received};
+}
+
+TEST(TransferLoops, AFileOfSomeMegabytesArrivesByteForByte) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(3 * 1024 * 1024 + 12345);
+    WriteFile(folder.File("source.bin"), bytes);
+    Recorder sender, receiver;
+    const Outcome outcome =
+        SendAcross(folder.File("source.bin"), folder.File("copy.bin"), bytes.size(), sender, receiver);
+    EXPECT_EQ(outcome.sent, TransferResult::Done);
+    EXPECT_EQ(outcome.received, TransferResult::Done);
+    EXPECT_TRUE(ReadFile(folder.File("copy.bin")) == bytes);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"copy.bin", "source.bin"}));
+    // Progress is shown when the percentage changes: 0% .. 100% once each.
+    EXPECT_EQ(sender.TitlesStartingWith("Pct. sent : ").size(), 101u);
+    EXPECT_EQ(receiver.Titles().back(), "Pct. received : 100%");
+}
+
+TEST(TransferLoops, ThreeChunksShowThirtyThreeSixtySixAndAHundredPercent) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(2 * 8192 + 1);
+    WriteFile(folder.File("three"), bytes);
+    Recorder sender, receiver;
+    const Outcome outcome =
+        SendAcross(folder.File("three"), folder.File("copy"), bytes.size(), sender, receiver);
+    EXPECT_EQ(outcome.sent, TransferResult::Done);
+    EXPECT_EQ(outcome.received, TransferResult::Done);
+    EXPECT_EQ(sender.Titles(),
+              (std::vector<std::string>{"Pct. sent : 33%", "Pct. sent : 66%", "Pct. sent : 100%"}));
+    EXPECT_EQ(receiver.Titles(), (std::vector<std::string>{"Pct. received : 33%", "Pct. received : 66%",
+                                                           "Pct. received : 100%"}));
+}
+
+TEST(TransferLoops, AnEmptyFileIsMadeAndBothSidesEnd) {
+    TempFolder folder;
+    WriteFile(folder.File("empty"), "");
+    Recorder sender, receiver;
+    const Outcome outcome = SendAcross(folder.File("empty"), folder.File("copy"), 0, sender, receiver);
+    EXPECT_EQ(outcome.sent, TransferResult::Done);
+    EXPECT_EQ(outcome.received, TransferResult::Done);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"copy", "empty"}));
+    EXPECT_EQ(ReadFile(folder.File("copy")), "");
+}
+
+// ---------------------------------------------------------------- a scripted accepting side
+
+// Plays the accepting side: reads each chunk of a file of `size` bytes and
+// answers with the acknowledgement in pieces of `pieces` bytes, pausing
+// between them so that they arrive as separate reads.
+std::string AcknowledgeInPieces(net::CancellableSocket& socket, std::uint64_t size, std::size_t pieces) {
+    std::string got;
+    for (std::uint64_t i = 1; i <= ChunkCount(size); ++i) {
+        got += ReceiveExactly(socket, ChunkLength(i, size));
+        for (std::size_t at = 0; at < Acknowledgement.size(); at += pieces) {
+            socket.SendAll(Acknowledgement.substr(at, pieces));
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    return got;
+}
+
+class SplitAcknowledgement : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SplitAcknowledgement, IsPutTogetherAgain) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(3 * 8192 + 5);
+    WriteFile(folder.File("f"), bytes);
+    LoopbackPair pair;
+    auto partner = std::async(std::launch::async,
+                              [&] { return AcknowledgeInPieces(pair.receiving, bytes.size(), GetParam()); });
+    std::atomic<int> cancelled{0};
+    Recorder sender;
+    EXPECT_EQ(FileSendLoop(pair.sending, folder.File("f"), bytes.size(), cancelled, sender.Effects()),
+              TransferResult::Done);
+    EXPECT_TRUE(partner.get() == bytes);
+}
+
+// 5: the acknowledgement split in two; 1: byte by byte.
+INSTANTIATE_TEST_SUITE_P(Pieces, SplitAcknowledgement, ::testing::Values(5, 1, 9));
+
+TEST(TransferLoops, AWrongAcknowledgementBreaksTheTransfer) {
+    TempFolder folder;
+    WriteFile(folder.File("f"), testing::RandomBytes(20000));
+    LoopbackPair pair;
+    auto partner = std::async(std::launch::async, [&] {
+        ReceiveExactly(pair.receiving, 8192);
+        pair.receiving.SendAll(std::string_view("[@](@)!X]\0", 10));
+    });
+    std::atomic<int> cancelled{0};
+    EXPECT_EQ(FileSendLoop(pair.sending, folder.File("f"), 20000, cancelled, Recorder().Effects()),
+              TransferResult::Broken);
+    partner.get();
+}
+
+TEST(TransferLoops, APartnerThatStopsAcknowledgingCanBeCancelled) {
+    TempFolder folder;
+    WriteFile(folder.File("f"), testing::RandomBytes(5 * 8192));
+    LoopbackPair pair;
+    // Takes two chunks, acknowledges the first only, then says nothing.
+    auto partner = std::async(std::launch::async, [&] {
+        ReceiveExactly(pair.receiving, 8192);
+        pair.receiving.SendAll(Acknowledgement);
+        ReceiveExactly(pair.receiving, 8192);
+    });
+    std::atomic<int> cancelled{0};
+    Recorder sender;
+    const TransferEffects effects = sender.Effects();
+    auto sending = std::async(std::launch::async, [&] {
+        return FileSendLoop(pair.sending, folder.File("f"), 5 * 8192, cancelled, effects);
+    });
+    partner.get();
+    LetItBlock();
+    EXPECT_EQ(sending.wait_for(0s), std::future_status::timeout);  // still waiting for the acknowledgement
+    pair.sending.Cancel();                                         // what the abort command does
+    EXPECT_EQ(sending.get(), TransferResult::Cancelled);
+    EXPECT_EQ(sender.Titles().back(), "Pct. sent : 40%");
+}
+
+TEST(TransferLoops, SendingAFileShorterThanOfferedFails) {
+    TempFolder folder;
+    WriteFile(folder.File("f"), testing::RandomBytes(100));
+    LoopbackPair pair;
+    std::atomic<int> cancelled{0};
+    EXPECT_EQ(FileSendLoop(pair.sending, folder.File("f"), 8192 + 100, cancelled, Recorder().Effects()),
+              TransferResult::FileFailed);
+    EXPECT_EQ(FileSendLoop(pair.sending, folder.File("missing"), 100, cancelled, Recorder().Effects()),
+              TransferResult::FileNotOpened);
+}
+
+// ---------------------------------------------------------------- a scripted offering side
+
+// Sends `bytes` in pieces of `piece` bytes and collects the acknowledgements
+// of whole chunks; stops after `stopAfter` bytes when that is smaller.
+struct ScriptedSender {
+    net::CancellableSocket& socket;
+    std::string bytes;
+    std::size_t piece = 1000;
+    std::size_t stopAfter = std::string::npos;
+
+    int Run() {
+        int acknowledgements = 0;
+        const std::size_t end = std::min(stopAfter, bytes.size());
+        std::size_t inChunk = 0;
+        for (std::size_t at = 0; at < end;) {
+            const std::size_t n = std::min({piece, end - at, ChunkSize - inChunk});
+            if (socket.SendAll(std::string_view(bytes).substr(at, n)) != net::IoStatus::Ok) break;
+            at += n;
+            inChunk += n;
+            if (inChunk == ChunkSize || at == bytes.size()) {
+                if (ReceiveExactly(socket, Acknowledgement.size()) != Acknowledgement) break;
+                ++acknowledgements;
+                inChunk = 0;
+            }
+        }
+        return acknowledgements;
+    }
+};
+
+TEST(TransferLoops, ChunksArrivingInOddPiecesAreReceivedWhole) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(4 * 8192 + 77);
+    LoopbackPair pair;
+    auto partner = std::async(std::launch::async, [&] {
+        return ScriptedSender{pair.sending, bytes, 999}.Run();
+    });
+    std::atomic<int> cancelled{0};
+    Recorder receiver;
+    EXPECT_EQ(FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, receiver.Effects()),
+              TransferResult::Done);
+    EXPECT_EQ(partner.get(), 5);
+    EXPECT_TRUE(ReadFile(folder.File("t")) == bytes);
+}
+
+TEST(TransferLoops, AConnectionBrokenMidFileLeavesNothingBehind) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(4 * 8192);
+    LoopbackPair pair;
+    auto partner = std::async(std::launch::async, [&] {
+        ScriptedSender{pair.sending, bytes, 4096, 2 * 8192 + 100}.Run();
+        pair.sending.Close();
+    });
+    std::atomic<int> cancelled{0};
+    Recorder receiver;
+    EXPECT_EQ(FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, receiver.Effects()),
+              TransferResult::Broken);
+    partner.get();
+    EXPECT_TRUE(folder.Names().empty());  // neither "t" nor "t.part"
+}
+
+TEST(TransferLoops, ACancelFromAnotherThreadLeavesNothingBehind) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(4 * 8192);
+    LoopbackPair pair;
+    auto partner = std::async(std::launch::async, [&] {
+        ScriptedSender{pair.sending, bytes, 8192, 8192}.Run();
+    });
+    std::atomic<int> cancelled{0};
+    Recorder receiver;
+    const TransferEffects effects = receiver.Effects();
+    auto receiving = std::async(std::launch::async, [&] {
+        return FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, effects);
+    });
+    partner.get();
+    LetItBlock();
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"t.part"}));
+    pair.receiving.Cancel();
+    EXPECT_EQ(receiving.get(), TransferResult::Cancelled);
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST(TransferLoops, TheCancelFlagEndsTheTransferAfterAChunk) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(4 * 8192);
+    LoopbackPair pair;
+    auto partner = std::async(std::launch::async, [&] {
+        return ScriptedSender{pair.sending, bytes, 8192}.Run();
+    });
+    std::atomic<int> cancelled{1};
+    EXPECT_EQ(
+        FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, Recorder().Effects()),
+        TransferResult::Cancelled);
+    pair.receiving.Close();
+    EXPECT_EQ(partner.get(), 1);
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST(TransferLoops, ATargetThatCannotBeCreatedFails) {
+    TempFolder folder;
+    LoopbackPair pair;
+    std::atomic<int> cancelled{0};
+    EXPECT_EQ(
+        FileReceiveLoop(pair.receiving, folder.File("no-such-folder/t"), 5, cancelled, Recorder().Effects()),
+        TransferResult::FileFailed);
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+// ---------------------------------------------------------------- files that are there already
+
+TEST(TransferLoops, AnExistingFileTheUserKeepsIsNotTouched) {
+    TempFolder folder;
+    WriteFile(folder.File("t"), "mine");
+    LoopbackPair pair;
+    std::atomic<int> cancelled{0};
+    Recorder receiver;
+    receiver.AnswerReplace(false);
+    EXPECT_EQ(FileReceiveLoop(pair.receiving, folder.File("t"), 5, cancelled, receiver.Effects()),
+              TransferResult::KeptExisting);
+    EXPECT_TRUE(receiver.SawEvent("confirm replace"));
+    EXPECT_EQ(ReadFile(folder.File("t")), "mine");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"t"}));
+}
+
+TEST(TransferLoops, AnExistingFileIsReplacedOnlyByTheCompleteFile) {
+    TempFolder folder;
+    WriteFile(folder.File("t"), "mine");
+    const std::string bytes = testing::RandomBytes(3 * 8192);
+    {
+        // Broken half-way: the old file is still there, nothing else.
+        LoopbackPair pair;
+        auto partner = std::async(std::launch::async, [&] {
+            ScriptedSender{pair.sending, bytes, 8192, 8192 + 10}.Run();
+            pair.sending.Close();
+        });
+        std::atomic<int> cancelled{0};
+        Recorder receiver;
+        receiver.AnswerReplace(true);
+        EXPECT_EQ(
+            FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, receiver.Effects()),
+            TransferResult::Broken);
+        partner.get();
+        EXPECT_EQ(ReadFile(folder.File("t")), "mine");
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"t"}));
+    }
+    {
+        LoopbackPair pair;
+        auto partner = std::async(std::launch::async, [&] {
+            return ScriptedSender{pair.sending, bytes}.Run();
+        });
+        std::atomic<int> cancelled{0};
+        Recorder receiver;
+        receiver.AnswerReplace(true);
+        EXPECT_EQ(
+            FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, receiver.Effects()),
+            TransferResult::Done);
+        EXPECT_EQ(partner.get(), 3);
+        EXPECT_TRUE(ReadFile(folder.File("t")) == bytes);
+    }
+}
+
+TEST(TransferLoops, SomeoneElsesPartFileIsLeftAlone) {
+    TempFolder folder;
+    WriteFile(folder.File("t.part"), "not ours");
+    const std::string bytes = testing::RandomBytes(100);
+    LoopbackPair pair;
+    auto partner = std::async(std::launch::async, [&] {
+        ScriptedSender{pair.sending, bytes, 8192, 50}.Run();
+        pair.sending.Close();
+    });
+    std::atomic<int> cancelled{0};
+    EXPECT_EQ(
+        FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, Recorder().Effects()),
+        TransferResult::Broken);
+    partner.get();
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"t.part"}));
+    EXPECT_EQ(ReadFile(folder.File("t.part")), "not ours");
+}
+
+TEST(TransferLoops, AFileMadeUnderTheTargetNameMeanwhileIsAskedAbout) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(2 * 8192);
+    LoopbackPair pair;
+    // The partner makes a file of the target's name after the first chunk.
+    auto partner = std::async(std::launch::async, [&] {
+        ScriptedSender first{pair.sending, bytes.substr(0, 8192), 8192};
+        first.Run();
+        WriteFile(folder.File("t"), "meanwhile");
+        pair.sending.SendAll(std::string_view(bytes).substr(8192));
+        return ReceiveExactly(pair.sending, Acknowledgement.size()) == Acknowledgement;
+    });
+    std::atomic<int> cancelled{0};
+    Recorder receiver;
+    receiver.AnswerReplace(false);
+    EXPECT_EQ(FileReceiveLoop(pair.receiving, folder.File("t"), bytes.size(), cancelled, receiver.Effects()),
+              TransferResult::KeptExisting);
+    EXPECT_TRUE(partner.get());
+    EXPECT_TRUE(receiver.SawEvent("confirm replace"));
+    EXPECT_EQ(ReadFile(folder.File("t")), "meanwhile");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"t"}));
+}
+
+}  // namespace
+}  // namespace chat::transfer

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: MIT
+// The owned, stoppable workers of both sides on 127.0.0.1: against each
+// other, against a scripted partner, and stopped from another thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chat/transfer/file_receive_worker.h"
+#include "chat/transfer/file_send_worker.h"
+#include "chat/transfer/transfer_format.h"
+#include "transfer_test_support.h"
+
+namespace chat::transfer {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Flags;
+using testing::ReadFile;
+using testing::ReceiveExactly;
+using testing::Recorder;
+using testing::TempFolder;
+using testing::WriteFile;
+
+// Pauses of the engine take half their time: the 26-cycle time-out comes
+// after about 5 s, far beyond what a partner on 127.0.0.1 needs to connect
+// even on a busy machine, and the verdict stays 1.5 s.
+constexpr double Quick = 0.5;
+
+void LetItBlock() { std::this_thread::sleep_for(50ms); }
+
+// A worker's outcome, handed over from its thread.
+struct Completion {
+    std::promise<TransferResult> promise;
+    std::future<TransferResult> future = promise.get_future();
+    std::function<void(TransferResult)> Callback() {
+        return [this](TransferResult r) { promise.set_value(r); };
+    }
+    TransferResult Get() { return future.get(); }
+};
+
+// The file port the receiving worker listens on, handed over from its thread.
+struct PortSignal {
+    std::promise<int> promise;
+    std::future<int> future = promise.get_future();
+    std::function<void(int)> Callback() {
+        return [this](int port) { promise.set_value(port); };
+    }
+    int Get() { return future.get(); }
+};
+
+ReceiveJob ReceiveInto(const std::string& target, std::uint64_t size, PortSignal& port) {
+    ReceiveJob job;
+    job.localAddress = net::LoopbackAddress;
+    job.filePort = 0;
+    job.targetPath = target;
+    job.size = size;
+    job.beepOnSuccess = true;
+    job.beepOnFailure = true;
+    job.onListening = port.Callback();
+    return job;
+}
+
+SendJob SendFrom(const std::string& path, std::uint64_t size, int port) {
+    SendJob job;
+    job.partnerAddress = net::LoopbackAddress;
+    job.filePort = port;
+    job.path = path;
+    job.size = size;
+    job.beepOnSuccess = true;
+    job.beepOnFailure = false;
+    return job;
+}
+
+const std::vector<std::pair<int, int>> SuccessTones{{1100, 50}, {1500, 50}, {2000, 50}, {1000, 50}};
+const std::vector<std::pair<int, int>> FailureTones{{100, 50}, {150, 50}, {200, 50}, {100, 50}};
+
+TEST(TransferWorkers, BothSidesCarryAFileAndClearTheirFlags) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(2 * 1024 * 1024 + 3);
+    WriteFile(folder.File("source"), bytes);
+    Flags receiverFlags, senderFlags;
+    receiverFlags.transferBusy = 1;
+    receiverFlags.offerFlashing = 1;
+    senderFlags.transferBusy = 1;
+    senderFlags.awaitingDecision = 1;
+    Recorder receiver(Quick), sender(Quick);
+    Completion received, sent;
+    PortSignal port;
+
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), bytes.size(), port), receiverFlags.Refs(),
+                                receiver.Effects(), received.Callback());
+    EXPECT_EQ(receiverFlags.fileConnecting, 1);
+    FileSendWorker sending(SendFrom(folder.File("source"), bytes.size(), port.Get()), senderFlags.Refs(),
+                           sender.Effects(), sent.Callback());
+    EXPECT_EQ(senderFlags.awaitingDecision, 0);
+
+    EXPECT_EQ(received.Get(), TransferResult::Done);
+    EXPECT_EQ(sent.Get(), TransferResult::Done);
+    EXPECT_TRUE(ReadFile(folder.File("target")) == bytes);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source", "target"}));
+    EXPECT_TRUE(receiverFlags.AllClear());
+    EXPECT_TRUE(senderFlags.AllClear());
+
+    for (Recorder* side : {&receiver, &sender}) {
+        EXPECT_TRUE(side->SawTitle("Negotiating file transfer ....."));
+        EXPECT_EQ(side->Titles().back(), Recorder::RestoredTitle);
+        EXPECT_EQ(side->Tones(), SuccessTones);
+        // The animation wrote nothing after the worker's own texts began.
+        const auto titles = side->Titles();
+        const auto negotiating = std::find(titles.begin(), titles.end(), "Negotiating file transfer .....");
+        EXPECT_TRUE(std::none_of(negotiating, titles.end(),
+                                 [](const std::string& t) { return t.starts_with("Attempting"); }));
+        EXPECT_EQ(side->Events().front(), "listen off");
+        EXPECT_EQ(side->Events().back(), "listen on");
+    }
+    EXPECT_TRUE(receiver.SawTitle("File successfully received!"));
+    EXPECT_TRUE(receiver.SawTitle("Pct. received : 100%"));
+    EXPECT_TRUE(sender.SawTitle("File was successfully sent!"));
+    EXPECT_TRUE(sender.SawTitle("Pct. sent : 100%"));
+}
+
+TEST(TransferWorkers, AnEmptyFileGoesAcross) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), "");
+    Flags receiverFlags, senderFlags;
+    Recorder receiver(Quick), sender(Quick);
+    Completion received, sent;
+    PortSignal port;
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 0, port), receiverFlags.Refs(),
+                                receiver.Effects(), received.Callback());
+    FileSendWorker sending(SendFrom(folder.File("source"), 0, port.Get()), senderFlags.Refs(),
+                           sender.Effects(), sent.Callback());
+    EXPECT_EQ(received.Get(), TransferResult::Done);
+    EXPECT_EQ(sent.Get(), TransferResult::Done);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source", "target"}));
+    EXPECT_TRUE(sender.SawTitle("File was successfully sent!"));
+}
+
+TEST(TransferWorkers, KeepingAnExistingTargetIsNoSuccessForTheSender) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), "short");
+    WriteFile(folder.File("target"), "mine");
+    Flags receiverFlags, senderFlags;
+    Recorder receiver(Quick), sender(Quick);
+    receiver.AnswerReplace(false);
+    Completion received, sent;
+    PortSignal port;
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 5, port), receiverFlags.Refs(),
+                                receiver.Effects(), received.Callback());
+    FileSendWorker sending(SendFrom(folder.File("source"), 5, port.Get()), senderFlags.Refs(),
+                           sender.Effects(), sent.Callback());
+    EXPECT_EQ(received.Get(), TransferResult::KeptExisting);
+    // All bytes were handed to the network, but none was acknowledged.
+    EXPECT_EQ(sent.Get(), TransferResult::Broken);
+    EXPECT_TRUE(receiver.SawTitle("File transfer ABORTED!"));
+    EXPECT_TRUE(sender.SawTitle("File transfer was ABORTED!"));
+    EXPECT_EQ(ReadFile(folder.File("target")), "mine");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source", "target"}));
+}
+
+TEST(TransferWorkers, NobodyConnectingEndsAfterTheAnimationsTimeOut) {
+    TempFolder folder;
+    Flags flags;
+    flags.transferBusy = 1;
+    Recorder receiver;  // pauses return at once: the time-out comes at once
+    Completion received;
+    PortSignal port;
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 10, port), flags.Refs(),
+                                receiver.Effects(), received.Callback());
+    EXPECT_EQ(received.Get(), TransferResult::NotConnected);
+    EXPECT_TRUE(receiver.SawTitle("Transfer failed : Failed to accept connection!"));
+    EXPECT_TRUE(receiver.SawEvent("menus idle"));
+    // The animation goes on until the worker has seen its accept end.
+    EXPECT_GE(receiver.TitlesStartingWith("Attempting").size(), 27u * 8);
+    EXPECT_TRUE(flags.AllClear());
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST(TransferWorkers, ABusyFilePortIsReported) {
+    TempFolder folder;
+    net::CancellableSocket holder;
+    const int busyPort = testing::Listen(holder);
+    Flags flags;
+    Recorder receiver;
+    Completion received;
+    ReceiveJob job;
+    job.localAddress = net::LoopbackAddress;
+    job.filePort = busyPort;
+    job.targetPath = folder.File("target");
+    job.size = 10;
+    FileReceiveWorker receiving(job, flags.Refs(), receiver.Effects(), received.Callback());
+    EXPECT_EQ(received.Get(), TransferResult::NoSocket);
+    EXPECT_TRUE(receiver.SawTitle("Transfer failed : could not bind to socket!"));
+    EXPECT_TRUE(flags.AllClear());
+}
+
+TEST(TransferWorkers, ARefusedConnectionIsReported) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), "x");
+    int port = 0;
+    {
+        net::CancellableSocket gone;
+        port = testing::Listen(gone);
+    }
+    Flags flags;
+    Recorder sender(Quick);
+    Completion sent;
+    FileSendWorker sending(SendFrom(folder.File("source"), 1, port), flags.Refs(), sender.Effects(),
+                           sent.Callback());
+    EXPECT_EQ(sent.Get(), TransferResult::NotConnected);
+    EXPECT_TRUE(sender.SawEvent("could not connect"));
+    EXPECT_TRUE(flags.AllClear());
+}
+
+TEST(TransferWorkers, APartnerThatNeverTakesTheConnectionEndsTheSendingSideAfterTheTimeOut) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), "x");
+    // A listener whose queue is full: further connection attempts wait.
+    net::CancellableSocket listener, first, second;
+    const int port = testing::Listen(listener);
+    ASSERT_TRUE(first.Open());
+    ASSERT_EQ(first.Connect(net::LoopbackAddress, port), net::IoStatus::Ok);
+    ASSERT_TRUE(second.Open());
+    ASSERT_EQ(second.Connect(net::LoopbackAddress, port), net::IoStatus::Ok);
+    Flags flags;
+    Recorder sender;  // pauses return at once: the time-out comes at once
+    Completion sent;
+    FileSendWorker sending(SendFrom(folder.File("source"), 1, port), flags.Refs(), sender.Effects(),
+                           sent.Callback());
+    if (sent.future.wait_for(30s) != std::future_status::ready) {
+        sending.RequestStop();
+        FAIL() << "the time-out did not end the connect";
+    }
+    EXPECT_EQ(sent.Get(), TransferResult::NotConnected);
+    EXPECT_TRUE(sender.SawEvent("could not connect"));
+    EXPECT_GE(sender.TitlesStartingWith("Attempting").size(), 27u * 8);
+    EXPECT_TRUE(flags.AllClear());
+}
+
+TEST(TransferWorkers, AFileThatCannotBeOpenedIsToldInABox) {
+    TempFolder folder;
+    net::CancellableSocket listener, partner;
+    const int port = testing::Listen(listener);
+    Flags flags;
+    Recorder sender(Quick);
+    Completion sent;
+    FileSendWorker sending(SendFrom(folder.File("missing"), 5, port), flags.Refs(), sender.Effects(),
+                           sent.Callback());
+    ASSERT_EQ(listener.Accept(partner, nullptr), net::IoStatus::Ok);
+    EXPECT_EQ(sent.Get(), TransferResult::FileNotOpened);
+    EXPECT_TRUE(sender.SawEvent("box: Attention! Could NOT open file!"));
+    EXPECT_TRUE(sender.SawTitle("File transfer was ABORTED!"));
+    EXPECT_TRUE(sender.Tones().empty());  // failure tones are off for this job
+    char buffer[16];
+    std::size_t n = 0;
+    EXPECT_EQ(partner.Receive(buffer, sizeof buffer, n), net::IoStatus::Closed);
+}
+
+TEST(TransferWorkers, StoppingTheReceivingSideMidFileLeavesNothingBehind) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(4 * 8192);
+    Flags flags;
+    Recorder receiver(Quick);
+    Completion received;
+    PortSignal port;
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), bytes.size(), port), flags.Refs(),
+                                receiver.Effects(), received.Callback());
+    // A partner that sends one chunk and then waits.
+    net::CancellableSocket partner;
+    ASSERT_TRUE(partner.Open());
+    ASSERT_EQ(partner.Connect(net::LoopbackAddress, port.Get()), net::IoStatus::Ok);
+    ASSERT_EQ(partner.SendAll(std::string_view(bytes).substr(0, 8192)), net::IoStatus::Ok);
+    EXPECT_EQ(ReceiveExactly(partner, Acknowledgement.size()), Acknowledgement);
+    LetItBlock();
+
+    std::thread([&] { receiving.RequestStop(); }).join();  // the abort command, from another thread
+    EXPECT_EQ(received.Get(), TransferResult::Cancelled);
+    EXPECT_TRUE(receiver.SawTitle("File transfer ABORTED!"));
+    EXPECT_EQ(receiver.Tones(), FailureTones);
+    EXPECT_TRUE(folder.Names().empty());
+    EXPECT_TRUE(flags.AllClear());
+    char buffer[16];
+    std::size_t n = 0;
+    EXPECT_EQ(partner.Receive(buffer, sizeof buffer, n), net::IoStatus::Closed);
+}
+
+TEST(TransferWorkers, StoppingTheSendingSideWhileThePartnerIsSilent) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), testing::RandomBytes(3 * 8192));
+    net::CancellableSocket listener, partner;
+    const int port = testing::Listen(listener);
+    Flags flags;
+    Recorder sender(Quick);
+    Completion sent;
+    FileSendWorker sending(SendFrom(folder.File("source"), 3 * 8192, port), flags.Refs(), sender.Effects(),
+                           sent.Callback());
+    ASSERT_EQ(listener.Accept(partner, nullptr), net::IoStatus::Ok);
+    EXPECT_EQ(ReceiveExactly(partner, 8192).size(), 8192u);  // and no acknowledgement
+    LetItBlock();
+    EXPECT_EQ(sent.future.wait_for(0s), std::future_status::timeout);
+    std::thread([&] { sending.RequestStop(); }).join();
+    EXPECT_EQ(sent.Get(), TransferResult::Cancelled);
+    EXPECT_TRUE(sender.SawTitle("File transfer was ABORTED!"));
+    EXPECT_TRUE(flags.AllClear());
+}
+
+TEST(TransferWorkers, TheTransferCancelledFlagEndsTheSendingSide) {
+    TempFolder folder;
+    WriteFile(folder.File("source"), testing::RandomBytes(3 * 8192));
+    net::CancellableSocket listener, partner;
+    const int port = testing::Listen(listener);
+    Flags flags;
+    flags.transferCancelled = 1;  // the partner's cancel came in meanwhile
+    Recorder sender(Quick);
+    Completion sent;
+    FileSendWorker sending(SendFrom(folder.File("source"), 3 * 8192, port), flags.Refs(), sender.Effects(),
+                           sent.Callback());
+    ASSERT_EQ(listener.Accept(partner, nullptr), net::IoStatus::Ok);
+    EXPECT_EQ(sent.Get(), TransferResult::Cancelled);
+    EXPECT_EQ(sender.TitlesStartingWith("Pct. sent").size(), 1u);  // one chunk went out
+}
+
+TEST(TransferWorkers, DestroyingAWaitingWorkerReturnsPromptly) {
+    TempFolder folder;
+    Flags flags;
+    Recorder receiver(1.0);  // real pauses: the time-out is 10 s away
+    Completion received;
+    PortSignal port;
+    auto receiving = std::make_unique<FileReceiveWorker>(
+        ReceiveInto(folder.File("target"), 10, port), flags.Refs(), receiver.Effects(), received.Callback());
+    port.Get();
+    LetItBlock();
+    receiving.reset();  // a worker that did not stop would hang here
+    EXPECT_EQ(received.Get(), TransferResult::Cancelled);
+    EXPECT_TRUE(flags.AllClear());
+}
+
+}  // namespace
+}  // namespace chat::transfer
