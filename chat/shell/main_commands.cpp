@@ -16,6 +16,7 @@
 #include "chat/shell/settings.h"
 #include "chat/shell/settings_dialogs.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/negotiation.h"
 #include "shared/message_boxes.h"
 
 namespace chat {
@@ -187,7 +188,9 @@ void MainCommand(win::Hwnd dialog, int id) {
             ToggleWrap(dialog, RemoteArea, CmdWrapRemote);
             break;
         case CmdSendFile:
-            break;  // file transfer arrives with the transfer engine
+            win::EnableMenuItem(win::FrameOf(dialog), CmdSendFile, false);
+            ChooseFileToSend();
+            break;
         case CmdPhrases:
             break;  // the phrase window arrives with the phrases
         case CmdMiscSettings:
@@ -203,7 +206,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             win::MleClear(dialog, RemoteArea);
             break;
         case CmdAbortTransfer:
-            break;  // file transfer arrives with the transfer engine
+            AbortTransfer();
+            break;
         case CmdHailingList:
             break;  // the hailing list arrives with hailing
         case CmdUploadDir:
@@ -233,7 +237,8 @@ void MainCommand(win::Hwnd dialog, int id) {
         case HailButton:
             break;  // the hailing list arrives with hailing
         case IncomingFileButton:
-            break;  // file transfer arrives with the transfer engine
+            AcceptIncomingOffer();
+            break;
         case StatusLine:
             StatusLineCommand(dialog);
             break;

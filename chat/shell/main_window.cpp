@@ -15,6 +15,7 @@
 #include "chat/shell/settings.h"
 #include "chat/shell/startup_options.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/negotiation.h"
 #include "chat/transfer/text_fields.h"
 #include "chat/transfer/transfer_state.h"
 #include "chat/window/remote_area.h"
@@ -103,6 +104,7 @@ void Initialize(win::Hwnd dialog) {
     MainFrame = frame;
     MainDialog = dialog;
     SetPartnerInformationHandler(ShowPartnerInformationInABox);
+    InstallTransferHooks();
     ApplyStartupOptions(dialog);
 }
 
@@ -180,6 +182,7 @@ void Destroy(win::Hwnd dialog) {
 
     MonitorStop = 1;
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
+    StopTransfers();
     StopSession();
     win::EnableItem(dialog, MonitorButton, false);
     MainDialog = win::NoWindow;

@@ -26,6 +26,17 @@ bool AnswerBox(Hwnd box, int result);
 void AnswerNextBox(int result);
 // Answer the next file dialog with a path (nullopt = cancel).
 void AnswerNextFileDialog(std::optional<std::string> path);
+// An open file dialog as it stands: its current folder and the text of its
+// file name field; and pressing its OK button as the user would.
+struct FileDialogState {
+    std::string folder;
+    std::string fileName;
+    std::string okLabel;
+};
+std::optional<FileDialogState> FileDialogNow(Hwnd dialog);
+bool PressFileDialogOk(Hwnd dialog);
+// Selects a file of the dialog's folder in its list, as a click would.
+bool SelectInFileDialog(Hwnd dialog, const std::string& name);
 // Simulated user input; mods are held for the duration of the event.
 void ClickControl(Hwnd dialog, int id, std::uint32_t mods = ModNone);
 void ChooseMenuItem(Hwnd frame, int itemId, std::uint32_t mods = ModNone);  // InitMenu of its submenu first

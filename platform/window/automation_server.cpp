@@ -141,6 +141,16 @@ QJsonObject Later(std::function<void()> action) {
     return {};
 }
 
+// The file dialog named by "hwnd", or the newest open one.
+Hwnd OpenFileDialogArg(const Request& r) {
+    if (r.Json().contains(QStringLiteral("hwnd"))) return r.WindowArg();
+    Hwnd open = NoWindow;
+    for (const WindowPtr& w : AllWindows())
+        if (w->kind == WindowKind::FileDialog && w->widget && !w->destroying) open = w->hwnd;
+    if (open == NoWindow) throw Failure{QStringLiteral("no file dialog is open")};
+    return open;
+}
+
 QJsonObject Handle(const Request& r) {
     const QString op = r.Str("op");
     if (op == QLatin1String("ping")) return {};
@@ -239,6 +249,23 @@ QJsonObject Handle(const Request& r) {
         }
         if (!AnswerFileDialog(open, path)) throw Failure{QStringLiteral("not a file dialog")};
         return {};
+    }
+    if (op == QLatin1String("file_dialog")) {
+        const auto state = FileDialogNow(OpenFileDialogArg(r));
+        if (!state) throw Failure{QStringLiteral("not a file dialog")};
+        return {{QStringLiteral("folder"), QString::fromStdString(state->folder)},  // file names as UTF-8
+                {QStringLiteral("name"), QString::fromStdString(state->fileName)},
+                {QStringLiteral("ok_label"), Latin1(state->okLabel)}};
+    }
+    if (op == QLatin1String("file_dialog_select")) {
+        if (!SelectInFileDialog(OpenFileDialogArg(r), r.Str("name").toStdString()))
+            throw Failure{QStringLiteral("no such file in the dialog's folder")};
+        return {};
+    }
+    if (op == QLatin1String("file_dialog_ok")) {
+        const Hwnd dialog = OpenFileDialogArg(r);
+        if (!FileDialogNow(dialog)) throw Failure{QStringLiteral("not a file dialog")};
+        return Later([dialog] { PressFileDialogOk(dialog); });
     }
 
     // Actions: checked now, carried out after the answer.

@@ -233,6 +233,19 @@ class App:
         """Answers the open file dialog, or the next one; None cancels."""
         return self.request("answer_file_dialog", path=path)
 
+    def file_dialog(self):
+        """The open file dialog as it stands: dict with folder, name and ok_label."""
+        answer = self.request("file_dialog")
+        return {"folder": answer["folder"], "name": answer["name"], "ok_label": answer["ok_label"]}
+
+    def file_dialog_select(self, name):
+        """Selects a file of the open file dialog's folder in its list."""
+        self.request("file_dialog_select", name=name)
+
+    def file_dialog_ok(self):
+        """Presses OK of the open file dialog with its fields as they stand."""
+        self.request("file_dialog_ok")
+
     def tones(self):
         """Tones played so far as (frequency Hz, duration ms)."""
         return [(t[0], t[1]) for t in self.request("tones")["tones"]]
