@@ -9,6 +9,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
   libsodium-dev libgtest-dev libgmock-dev libasound2-dev \
-  clang libclang-rt-14-dev \
+  clang libclang-rt-14-dev clang-format-14 \
   python3 python3-pytest iproute2 util-linux \
   fonts-dejavu-core >/dev/null

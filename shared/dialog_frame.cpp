@@ -105,17 +105,19 @@ win::Rect ShellPosition(const win::Rect& proposed, int width, int height, int sc
 }
 
 void PlaceAtShellPosition(win::Hwnd w, int width, int height) {
-    win::SetWindowPos(
-        w, ShellPosition(win::ProposedWindowPosition(), width, height, win::ScreenWidth(), win::ScreenHeight()));
+    win::SetWindowPos(w, ShellPosition(win::ProposedWindowPosition(), width, height, win::ScreenWidth(),
+                                       win::ScreenHeight()));
 }
 
 win::Rect RescaledRect(const win::Rect& initial, int w0, int h0, int w, int h) {
     if (w0 <= 0 || h0 <= 0) return initial;
-    return {Scale(initial.x, w, w0), Scale(initial.y, h, h0), Scale(initial.cx, w, w0), Scale(initial.cy, h, h0)};
+    return {Scale(initial.x, w, w0), Scale(initial.y, h, h0), Scale(initial.cx, w, w0),
+            Scale(initial.cy, h, h0)};
 }
 
 win::Rect CorrectedRect(const win::Rect& asked, const win::Rect& actual) {
-    return {2 * asked.x - actual.x, 2 * asked.y - actual.y, 2 * asked.cx - actual.cx, 2 * asked.cy - actual.cy};
+    return {2 * asked.x - actual.x, 2 * asked.y - actual.y, 2 * asked.cx - actual.cx,
+            2 * asked.cy - actual.cy};
 }
 
 void RescaleChildren(const ChildTable& table, int w, int h,
@@ -166,7 +168,8 @@ std::intptr_t DialogFrameHelper(win::Hwnd ownerFrame, win::Hwnd dialog, const wi
     return 0;
 }
 
-win::Hwnd OpenDialog(win::Hwnd owner, int dialogId, win::DialogProc proc, std::unique_ptr<CreateParams> params) {
+win::Hwnd OpenDialog(win::Hwnd owner, int dialogId, win::DialogProc proc,
+                     std::unique_ptr<CreateParams> params) {
     if (win::FindDialogTemplate(dialogId) == nullptr) return win::NoWindow;
     if (win::IsFrameClient(owner)) owner = win::FrameOf(owner);
     // From here the dialog's InitDialog hands the block to the helper.
@@ -175,7 +178,8 @@ win::Hwnd OpenDialog(win::Hwnd owner, int dialogId, win::DialogProc proc, std::u
     return dialog;
 }
 
-int RunModalDialog(win::Hwnd owner, int dialogId, win::DialogProc proc, std::unique_ptr<CreateParams> params) {
+int RunModalDialog(win::Hwnd owner, int dialogId, win::DialogProc proc,
+                   std::unique_ptr<CreateParams> params) {
     const win::Hwnd dialog = OpenDialog(owner, dialogId, std::move(proc), std::move(params));
     return dialog == win::NoWindow ? 2 : win::ProcessDialog(dialog);
 }

@@ -14,7 +14,8 @@ constexpr std::uint32_t Decorated = Common | win::FrameTitleBar | win::FrameSysM
 
 // Chat program.
 constexpr std::uint32_t ChatMainWindow = Decorated | win::FrameMenu | win::FrameMinButton |
-                                         win::FrameMaxButton | win::FrameTaskList | win::FrameAccelTable;  // 256
+                                         win::FrameMaxButton | win::FrameTaskList |
+                                         win::FrameAccelTable;           // 256
 constexpr std::uint32_t HailingList = Decorated | win::FrameTaskList;    // 258
 constexpr std::uint32_t HailPrompt = Decorated | win::FrameTaskList;     // 260
 constexpr std::uint32_t HailLogList = Decorated | win::FrameTaskList;    // 580

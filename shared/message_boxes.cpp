@@ -6,7 +6,8 @@ int WarningBox(win::Hwnd owner, const std::string& title, const std::string& tex
 }
 
 bool ConfirmBox(win::Hwnd owner, const std::string& title, const std::string& text) {
-    return win::MessageBox(owner, title, text, win::BoxOkCancel | win::BoxIconWarning) != win::BoxResultCancel;
+    return win::MessageBox(owner, title, text, win::BoxOkCancel | win::BoxIconWarning) !=
+           win::BoxResultCancel;
 }
 
 std::string ErrorCodeTitle(std::string_view message) {

@@ -33,8 +33,8 @@ bool MultilineReply::EndsWithTerminator() const {
 
 void MultilineReply::Close() {
     const int p = position_;
-    const bool endsLikeTerminator = (p >= 3 && buffer_[p - 3] == '\r') || (p >= 2 && buffer_[p - 2] == '\n') ||
-                                    (p >= 1 && buffer_[p - 1] == '.');
+    const bool endsLikeTerminator = (p >= 3 && buffer_[p - 3] == '\r') ||
+                                    (p >= 2 && buffer_[p - 2] == '\n') || (p >= 1 && buffer_[p - 1] == '.');
     if (!endsLikeTerminator) {
         Append('\r');
         Append('\n');

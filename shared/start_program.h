@@ -2,10 +2,11 @@
 #pragma once
 // Starting another program as a new process, never through a shell.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 // Splits a parameter text into arguments: words are separated by blanks and

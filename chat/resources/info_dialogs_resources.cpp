@@ -16,12 +16,12 @@ win::DialogTemplate AboutTemplate() {
     d.cx = 220;
     d.cy = 130;
     d.controls = {
-        Label(1000, 10, 96, 200, 26, "", win::CenterText, "24.Tms Rmn Bold Italic"),
+        Label(AboutVersion, 10, 96, 200, 26, "", win::CenterText, "24.Tms Rmn Bold Italic"),
         Group(10, 34, 200, 58, " A private line between two machines "),
         Label(NoId, 18, 68, 184, 14, "Chat, nudges and files, directly over TCP/IP.", win::CenterText),
         Label(NoId, 18, 54, 184, 14, "Find your partner by hailing through e-mail.", win::CenterText),
         Label(NoId, 18, 40, 184, 14, "Optional encryption through your PGP program.", win::CenterText),
-        Button(1002, 85, 8, 50, 18, "~OK", win::Default),
+        Button(AboutOk, 85, 8, 50, 18, "~OK", win::Default),
     };
     return d;
 }
@@ -37,12 +37,12 @@ win::DialogTemplate RemotePartyTemplate() {
               "The person you are connected to has the following Vantrel version, FTP port setting, and IP "
               "address :"),
         Label(NoId, 8, 70, 70, 12, "Vantrel ver."),
-        Entry(1006, 80, 70, 140, 12, 259, win::ReadOnly),
+        Entry(RemotePartyVersion, 80, 70, 140, 12, 259, win::ReadOnly),
         Label(NoId, 8, 54, 70, 12, "FTP port"),
-        Entry(1002, 80, 54, 140, 12, 259, win::ReadOnly),
+        Entry(RemotePartyFilePort, 80, 54, 140, 12, 259, win::ReadOnly),
         Label(NoId, 8, 38, 70, 12, "IP address"),
-        Entry(1003, 80, 38, 140, 12, 259, win::ReadOnly),
-        Button(1001, 90, 8, 50, 18, "~OK", win::Default),
+        Entry(RemotePartyAddress, 80, 38, 140, 12, 259, win::ReadOnly),
+        Button(RemotePartyOk, 90, 8, 50, 18, "~OK", win::Default),
     };
     return d;
 }
@@ -55,8 +55,8 @@ win::DialogTemplate CurrentAddressTemplate() {
     d.cy = 70;
     d.controls = {
         Label(NoId, 8, 48, 154, 12, "Current IP address", win::CenterText),
-        Entry(1000, 20, 32, 130, 12, 259, win::ReadOnly),
-        Button(1001, 60, 8, 50, 18, "~OK", win::Default),
+        Entry(CurrentAddressText, 20, 32, 130, 12, 259, win::ReadOnly),
+        Button(CurrentAddressOk, 60, 8, 50, 18, "~OK", win::Default),
     };
     return d;
 }

@@ -39,7 +39,9 @@ win::MenuTemplate MainMenu() {
     win::MenuTemplate m;
     m.id = MainWindowId;
     m.items = {
-        MenuItem{FileMenu, "~File", win::MenuNone,
+        MenuItem{FileMenu,
+                 "~File",
+                 win::MenuNone,
                  {
                      {CmdSendFile, "~Send file", win::MenuDisabled, {}},
                      {CmdAbortTransfer, "~Abort file transfer", win::MenuDisabled, {}},
@@ -53,7 +55,9 @@ win::MenuTemplate MainMenu() {
                      {CmdDisconnect, "~Disconnect           Ctrl+Q", win::MenuNone, {}},
                      {CmdCurrentAddress, "Current I~P address", win::MenuNone, {}},
                  }},
-        MenuItem{EditMenu, "~Edit", win::MenuNone,
+        MenuItem{EditMenu,
+                 "~Edit",
+                 win::MenuNone,
                  {
                      {CmdWrapLocal, "WordWrap ~local     Ctrl+L", win::MenuChecked, {}},
                      {CmdWrapRemote, "WordWrap ~remote  Ctrl+R", win::MenuChecked, {}},
@@ -62,20 +66,26 @@ win::MenuTemplate MainMenu() {
                      {CmdClearLocal, "Cl~ear local entry area", win::MenuNone, {}},
                      {CmdClearRemote, "Cle~ar remote entry area", win::MenuNone, {}},
                  }},
-        MenuItem{ConfigureMenu, "~Configure", win::MenuNone,
+        MenuItem{ConfigureMenu,
+                 "~Configure",
+                 win::MenuNone,
                  {
                      {CmdAccountSettings, "~Internet acct. settings ...", win::MenuNone, {}},
                      {CmdMiscSettings, "~Misc. settings ...", win::MenuNone, {}},
                      {CmdPortSettings, "~Port settings ...", win::MenuNone, {}},
                      {CmdPgpSettings, "PGP settings ...", win::MenuNone, {}},
                  }},
-        MenuItem{MiscMenu, "~Misc.", win::MenuNone,
+        MenuItem{MiscMenu,
+                 "~Misc.",
+                 win::MenuNone,
                  {
                      {CmdHailingList, "H~ailing list", win::MenuNone, {}},
                      {CmdHailLog, "Hail ~log", win::MenuNone, {}},
                      {CmdPhrases, "Phra~ses", win::MenuNone, {}},
                  }},
-        MenuItem{HelpMenu, "~Help", win::MenuNone,
+        MenuItem{HelpMenu,
+                 "~Help",
+                 win::MenuNone,
                  {
                      {CmdAbout, "~About Vantrel ...", win::MenuNone, {}},
                      {CmdHelp, "~Vantrel Help", win::MenuNone, {}},
@@ -121,10 +131,10 @@ win::AccelTemplate MainAccelerators() {
     win::AccelTemplate a;
     a.id = MainWindowId;
     a.entries = {
-        {win::ModCtrl, 'T', CmdListen},        {win::ModCtrl, 'M', CmdManualConnect},
-        {win::ModAlt, 'X', CmdExit},           {win::ModCtrl, 'Q', CmdDisconnect},
-        {win::ModCtrl, 'L', CmdWrapLocal},     {win::ModCtrl, 'R', CmdWrapRemote},
-        {win::ModCtrl, 'C', CmdCopyRemote},    {win::ModCtrl, 'V', CmdPasteLocal},
+        {win::ModCtrl, 'T', CmdListen},     {win::ModCtrl, 'M', CmdManualConnect},
+        {win::ModAlt, 'X', CmdExit},        {win::ModCtrl, 'Q', CmdDisconnect},
+        {win::ModCtrl, 'L', CmdWrapLocal},  {win::ModCtrl, 'R', CmdWrapRemote},
+        {win::ModCtrl, 'C', CmdCopyRemote}, {win::ModCtrl, 'V', CmdPasteLocal},
     };
     return a;
 }

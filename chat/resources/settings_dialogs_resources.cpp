@@ -16,11 +16,12 @@ win::DialogTemplate ManualConnectTemplate() {
     d.cx = 210;
     d.cy = 78;
     d.controls = {
-        Label(1008, 8, 54, 194, 18, "Enter the IP address for the person you intend to connect with."),
+        Label(ManualConnectPrompt, 8, 54, 194, 18,
+              "Enter the IP address for the person you intend to connect with."),
         Label(NoId, 8, 36, 50, 12, "IP address"),
-        Entry(1002, 60, 36, 140, 12, 40),
-        Button(1003, 40, 8, 60, 18, "Co~nnect", win::Default),
-        Button(1004, 110, 8, 60, 18, "~Cancel"),
+        Entry(ManualConnectAddress, 60, 36, 140, 12, 40),
+        Button(ManualConnectButton, 40, 8, 60, 18, "Co~nnect", win::Default),
+        Button(ManualConnectCancel, 110, 8, 60, 18, "~Cancel"),
     };
     return d;
 }
@@ -33,14 +34,14 @@ win::DialogTemplate PortSettingsTemplate() {
     d.cy = 118;
     d.controls = {
         Label(NoId, 10, 92, 110, 12, "Receiving port"),
-        Entry(1003, 130, 92, 40, 12, 4),
+        Entry(PortReceive, 130, 92, 40, 12, 4),
         Label(NoId, 10, 76, 110, 12, "Transmitting port"),
-        Entry(1002, 130, 76, 40, 12, 4),
+        Entry(PortTransmit, 130, 76, 40, 12, 4),
         Label(NoId, 10, 60, 110, 12, "File transfer port"),
-        Entry(1004, 130, 60, 40, 12, 4),
-        Button(1006, 10, 34, 200, 18, "Reset ports"),
-        Button(1000, 40, 8, 60, 18, "~Save", win::Default),
-        Button(1001, 120, 8, 60, 18, "~Cancel"),
+        Entry(PortFile, 130, 60, 40, 12, 4),
+        Button(PortReset, 10, 34, 200, 18, "Reset ports"),
+        Button(PortSave, 40, 8, 60, 18, "~Save", win::Default),
+        Button(PortCancel, 120, 8, 60, 18, "~Cancel"),
     };
     return d;
 }
@@ -149,11 +150,11 @@ win::DialogTemplate AccountSettingsTemplate() {
         Label(NoId, 12, 70, 70, 12, "Reply to addr."),
         Entry(1017, 86, 70, 210, 12, 80),
         Label(NoId, 12, 56, 70, 12, "Reply to name"),
-        Entry(1018, 86, 56, 210, 12, 80),
+        Entry(AccountReplyName, 86, 56, 210, 12, 80),
         Label(NoId, 12, 32, 70, 12, "Nickname"),
-        Entry(1007, 86, 32, 210, 12, 80),
-        Button(1019, 75, 6, 70, 18, "~Save settings", win::Default),
-        Button(1020, 165, 6, 70, 18, "~Cancel"),
+        Entry(AccountNickname, 86, 32, 210, 12, 80),
+        Button(AccountSave, 75, 6, 70, 18, "~Save settings", win::Default),
+        Button(AccountCancel, 165, 6, 70, 18, "~Cancel"),
     };
     return d;
 }

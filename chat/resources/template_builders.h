@@ -11,8 +11,9 @@ namespace chat::res {
 
 constexpr int NoId = -1;  // static texts and group boxes nobody addresses
 
-inline win::ControlTemplate Make(win::ControlKind kind, int id, int x, int y, int cx, int cy, std::string text,
-                                 std::uint32_t style = win::None, std::string font = {}, int limit = 0) {
+inline win::ControlTemplate Make(win::ControlKind kind, int id, int x, int y, int cx, int cy,
+                                 std::string text, std::uint32_t style = win::None, std::string font = {},
+                                 int limit = 0) {
     return win::MakeControl(kind, id, x, y, cx, cy, std::move(text), style, std::move(font), limit);
 }
 inline win::ControlTemplate Label(int id, int x, int y, int cx, int cy, std::string text,

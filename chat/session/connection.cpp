@@ -11,7 +11,9 @@
 
 #include "chat/hail/notice.h"
 #include "chat/resources/resources.h"
+#include "chat/session/connect_animation.h"
 #include "chat/session/connection_state.h"
+#include "chat/session/end_of_connection.h"
 #include "chat/session/net_worker.h"
 #include "chat/session/receiver.h"
 #include "chat/session/sender.h"
@@ -32,11 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using SocketPtr = std::shared_ptr<net::CancellableSocket>;
-
-// Animation: 26 cycles of eight 50 ms frames, about 10.4 seconds.
-constexpr int AnimationCycles = 26;
-constexpr int AnimationFrames = 8;
-constexpr auto AnimationFrameTime = 50ms;
 
 std::mutex socketsMutex;
 SocketPtr chatSocket;
@@ -127,40 +124,64 @@ void ConnectedNotice() {
         sound::Beep(2000, 50);
     }
     const win::Hwnd dialog = MainDialog;
-    if (dialog != win::NoWindow && MonitorButtonText() == "Monitor ON")
+    if (dialog != win::NoWindow && MonitorButtonText() == MonitorOnText)
         win::SendCommand(dialog, MonitorButton);
 }
 
-// Run by the worker whose receive loop has ended. statusKind is SessionEnded
-// after a session (Normal for the hail-connect worker, which also leaves the
-// clock alone).
-void EndOfConnection(StatusKind statusKind, bool stopClock) {
-    if (stopClock) StopElapsedClock();
-    Connecting = 0;
-    Receiving = 0;
-    OfferFlashing = 0;
-    AwaitingDecision = 0;
-    Connected = 0;
-    Listening = 0;
-    if (const win::Hwnd frame = MainFrame; frame != win::NoWindow)
-        win::EnableMenuItem(frame, CmdSendFile, true);
-    ShowTitle();
-    ShowStatus(statusKind);
+// Run by the worker whose receive loop has ended, once it has claimed the end.
+void EndOfConnection(bool hailConnect) {
+    const auto end = EndOfConnectionSteps(hailConnect);
     const auto [chat, listen] = SessionSockets();
-    if (chat) chat->Cancel();
-    if (listen) listen->Cancel();
-    DisconnectTones();
-    CloseSocket(chat);
-    CloseSocket(listen);
-    SetListenButton("Listen OFF", -1);
-    EnableSessionButtons();
+    for (const EndStep step : end.steps) {
+        switch (step) {
+            case EndStep::StopClock:
+                StopElapsedClock();
+                break;
+            case EndStep::ClearSessionFlags:
+                Connecting = 0;
+                Receiving = 0;
+                OfferFlashing = 0;
+                AwaitingDecision = 0;
+                Connected = 0;
+                Listening = 0;
+                break;
+            case EndStep::EnableSendFile:
+                if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) {
+                    win::EnableMenuItem(frame, CmdSendFile, true);
+                }
+                break;
+            case EndStep::ShowTitle:
+                ShowTitle();
+                break;
+            case EndStep::ShowStatus:
+                ShowStatus(end.status);
+                break;
+            case EndStep::CancelSockets:
+                if (chat) chat->Cancel();
+                if (listen) listen->Cancel();
+                break;
+            case EndStep::DisconnectTones:
+                DisconnectTones();
+                break;
+            case EndStep::CloseSockets:
+                CloseSocket(chat);
+                CloseSocket(listen);
+                break;
+            case EndStep::ListenOff:
+                SetListenButton(ListenOffText, -1);
+                break;
+            case EndStep::EnableSessionButtons:
+                EnableSessionButtons();
+                break;
+        }
+    }
 }
 
 void ListenFailed(bool portInUse, const std::stop_token& stop) {
     if (stop.stop_requested()) return;  // stopped meanwhile: nothing to report
     EnableSessionButtons();
     if (!portInUse) sound::Beep(1200, 50);
-    SetListenButton("Listen OFF", -1);
+    SetListenButton(ListenOffText, -1);
     if (portInUse) StartFlashNotice(NoticeCode::ReceivePortInUse);
     Receiving = 0;
     CloseSocket(ListenSocketNow());
@@ -196,7 +217,7 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
         wanted = !stop.stop_requested();
         if (!wanted) return;
         ShowStatus(StatusKind::WhileListening);
-        SetListenButton("Listen ON", 6);
+        SetListenButton(ListenOnText, 6);
         Listening = 1;
     });
     if (!wanted) {
@@ -211,7 +232,7 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     if (stop.stop_requested()) return;  // stopped by Disconnect, which takes the end steps
     if (accepted != net::IoStatus::Ok) {
         Receiving = 0;
-        if (ClaimSessionEnd()) EndOfConnection(StatusKind::SessionEnded, true);
+        if (ClaimSessionEnd()) EndOfConnection(false);
         return;
     }
     SetChatSocket(chat);
@@ -229,7 +250,7 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     }
     Connected = 1;
     Receiving = 1;
-    SetListenButton("Connected!", 2);
+    SetListenButton(ConnectedText, 2);
     ShowStatus(StatusKind::Normal);
     StartSendControl(ControlCode::Greeting);
     StartShortNotice(ConnectedNotice);
@@ -237,31 +258,23 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
 
     ReceiveLoop(chat);
     if (stop.stop_requested() || !ClaimSessionEnd()) return;
-    EndOfConnection(StatusKind::SessionEnded, true);
+    EndOfConnection(false);
 }
 
-// The title-bar animation of a pending connect; cuts the attempt off after
-// AnimationCycles cycles by closing the socket.
+// The connect animation in the main frame's title bar; ListenButton is
+// greyed while it runs.
 void ConnectAnimation(const SocketPtr& socket) {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, false);
-    int cycles = 0;
-    bool closed = false;
-    const std::string address = PartnerAddress.Get();
-    while (Connecting != 0) {
-        if (cycles >= AnimationCycles && !closed) {
-            socket->Shutdown();
-            socket->Close();
-            closed = true;
-        }
-        std::string frame = "Attempting connection at " + address + " ";
-        for (int dots = 1; dots <= AnimationFrames; ++dots) {
-            SetTitleBar(frame + std::string(static_cast<std::size_t>(dots), '.'));
-            if (Connecting != 0) std::this_thread::sleep_for(AnimationFrameTime);
-        }
-        ++cycles;
-    }
-    if (dialog != win::NoWindow) win::EnableItem(dialog, ListenButton, true);
+    EnableMainItem(ListenButton, false);
+    AnimationEffects fx;
+    fx.setTitle = [](const std::string& text) { SetTitleBar(text); };
+    fx.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    fx.connecting = [] { return Connecting != 0; };
+    fx.cutOff = [&socket] {
+        socket->Shutdown();
+        socket->Close();
+    };
+    RunConnectAnimation(PartnerAddress.Get(), fx);
+    EnableMainItem(ListenButton, true);
 }
 
 enum class ConnectKind { ByName, ByAddress, FromHail };
@@ -339,7 +352,7 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
     ClearTextArea(RemoteArea);
     Connected = 1;
     StartShortNotice(ConnectedNotice);
-    SetListenButton("Connected!", 2);
+    SetListenButton(ConnectedText, 2);
     Receiving = 1;
     PartnerAddress.Set(net::FormatDotted(*ip));
     if (kind != ConnectKind::FromHail && Settings.ShowElapsedTime != 0) StartElapsedClock();
@@ -347,9 +360,9 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
     ReceiveLoop(socket);
     if (stop.stop_requested() || !ClaimSessionEnd()) return;  // Disconnect took the end steps
     if (kind == ConnectKind::FromHail) {
-        EndOfConnection(StatusKind::Normal, false);
+        EndOfConnection(true);
     } else {
-        EndOfConnection(StatusKind::SessionEnded, true);
+        EndOfConnection(false);
     }
 }
 
@@ -361,7 +374,7 @@ std::shared_ptr<net::CancellableSocket> ChatSocket() {
 }
 
 void StartListening() {
-    SetListenButton("Listen ON", -1);
+    SetListenButton(ListenOnText, -1);
     ClearTextArea(RemoteArea);
     ClearTextArea(LocalEntry);
     StopAndJoin(listenWorker);
@@ -390,7 +403,7 @@ void Disconnect(bool wasConnected) {
     ClearTextArea(LocalEntry);
     if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
         win::EnableItem(dialog, ListenButton, true);
-    SetListenButton("Listen OFF", -1);
+    SetListenButton(ListenOffText, -1);
     StopAndJoin(listenWorker);
     StopAndJoin(connectWorker);
     CloseSocket(chat);

@@ -21,9 +21,7 @@ void MessageAssembler::Reset() {
     drop_ = Drop::None;
 }
 
-bool MessageAssembler::HasPartial() const {
-    return !pending_.empty() || encrypted_ || drop_ != Drop::None;
-}
+bool MessageAssembler::HasPartial() const { return !pending_.empty() || encrypted_ || drop_ != Drop::None; }
 
 bool MessageAssembler::BeginsEncrypted(std::string_view more) const {
     const std::size_t prefix = EncryptedPrefix.size();
@@ -88,7 +86,8 @@ void MessageAssembler::Feed(std::string_view read, std::vector<ReceivedMessage>&
             }
         }
         // An encrypted line runs to the end of a read that ends with a NUL.
-        const std::string_view piece = read.substr(at, endsWithNul ? read.size() - 1 - at : std::string_view::npos);
+        const std::string_view piece =
+            read.substr(at, endsWithNul ? read.size() - 1 - at : std::string_view::npos);
         if (!Append(piece, out)) {
             if (endsWithNul) drop_ = Drop::None;
             return;

@@ -13,9 +13,11 @@
 namespace chat {
 namespace {
 
+// Never destroyed: a notice thread may still release its slot while the
+// process ends.
 NoticeSlots& Slots() {
-    static NoticeSlots slots;
-    return slots;
+    static auto* slots = new NoticeSlots;
+    return *slots;
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ std::string ControlLabel(ControlDigits digits) {
     return std::string(ControlLiteral) + TwoDigits(static_cast<int>(digits));
 }
 
-std::string ComposeGreeting(std::string_view origin, std::string_view nickname, std::string_view replyToName) {
+std::string ComposeGreeting(std::string_view origin, std::string_view nickname,
+                            std::string_view replyToName) {
     std::string message = Head(origin, nickname);
     message.append(GreetingOpening).append(replyToName).append(GreetingClosing);
     return Terminated(std::move(message));
@@ -60,17 +61,19 @@ std::string ComposeControl(std::string_view localAddress, ControlDigits digits) 
     return Terminated(Head(localAddress, ControlLabel(digits)));
 }
 
-std::uint64_t ChunkCount(std::uint64_t size) {
-    return size / ChunkSize + (size % ChunkSize != 0 ? 1 : 0);
-}
+std::uint64_t ChunkCount(std::uint64_t size) { return size / ChunkSize + (size % ChunkSize != 0 ? 1 : 0); }
 
 std::string OfferTail(std::uint64_t size) {
     std::string tail(1, FieldSeparator);
-    tail.append("  (").append(std::to_string(size)).append(" bytes) ").append(std::to_string(ChunkCount(size)));
+    tail.append("  (")
+        .append(std::to_string(size))
+        .append(" bytes) ")
+        .append(std::to_string(ChunkCount(size)));
     return tail;
 }
 
-std::string ComposeOffer(std::string_view localAddress, std::string_view fileName, std::string_view offerTail) {
+std::string ComposeOffer(std::string_view localAddress, std::string_view fileName,
+                         std::string_view offerTail) {
     std::string label = ControlLabel(ControlDigits::Offer);
     label.append(fileName).append(offerTail);
     return Terminated(Head(localAddress, label));
@@ -90,9 +93,7 @@ std::string ComposeInformationReply(std::string_view localAddress, int filePort)
                           .append(InformationReplyBody(filePort, localAddress)));
 }
 
-std::string_view TextOf(std::string_view bytes) {
-    return bytes.substr(0, bytes.find('\0'));
-}
+std::string_view TextOf(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 bool IsEncryptedLine(std::string_view bytes, std::size_t byteCount) {
     return byteCount > EncryptedPrefix.size() && bytes.starts_with(EncryptedPrefix);
@@ -117,11 +118,11 @@ std::optional<ControlDigits> RecognizeControl(std::string_view work) {
     // In the dispatcher's order; the offer is matched on its digits alone
     // because its fields follow them.
     static constexpr Rule rules[] = {
-        {"00>", ControlDigits::InfoRequest},    {"01>", ControlDigits::InfoReply},
-        {"02>", ControlDigits::EchoRequest},    {"03>", ControlDigits::EchoReply},
-        {"05", ControlDigits::Offer},           {"06>", ControlDigits::OfferAccepted},
-        {"07>", ControlDigits::OfferRejected},  {"09>", ControlDigits::WakeUpReceived},
-        {"10>", ControlDigits::WakeUp},         {"12>", ControlDigits::TransferCancelled},
+        {"00>", ControlDigits::InfoRequest},   {"01>", ControlDigits::InfoReply},
+        {"02>", ControlDigits::EchoRequest},   {"03>", ControlDigits::EchoReply},
+        {"05", ControlDigits::Offer},          {"06>", ControlDigits::OfferAccepted},
+        {"07>", ControlDigits::OfferRejected}, {"09>", ControlDigits::WakeUpReceived},
+        {"10>", ControlDigits::WakeUp},        {"12>", ControlDigits::TransferCancelled},
     };
     for (const Rule& rule : rules) {
         if (code.starts_with(rule.code)) return rule.digits;

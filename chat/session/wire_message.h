@@ -76,7 +76,8 @@ std::uint64_t ChunkCount(std::uint64_t size);
 // chunk count.
 std::string OfferTail(std::uint64_t size);
 // localAddress "<qiletfilter05" fileName offerTail ">".
-std::string ComposeOffer(std::string_view localAddress, std::string_view fileName, std::string_view offerTail);
+std::string ComposeOffer(std::string_view localAddress, std::string_view fileName,
+                         std::string_view offerTail);
 // "Vantrel ver. 0.994", separator, file port, separator, local address.
 std::string InformationReplyBody(int filePort, std::string_view localAddress);
 // localAddress "<qiletfilter01>" and the information reply body.

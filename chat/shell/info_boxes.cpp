@@ -17,13 +17,14 @@ namespace {
 constexpr char VersionText[] = "Vantrel ver. 0.994";
 
 std::intptr_t AboutProc(win::Hwnd dialog, const win::Message& m) {
-    return InfoBoxProc(dialog, m, {50, 120}, 1002, [dialog] { win::SetItemText(dialog, 1000, VersionText); });
+    return InfoBoxProc(dialog, m, {50, 120}, AboutOk,
+                       [dialog] { win::SetItemText(dialog, AboutVersion, VersionText); });
 }
 
 std::intptr_t CurrentAddressProc(win::Hwnd dialog, const win::Message& m) {
-    return InfoBoxProc(dialog, m, {50, 70}, 1001, [dialog] {
+    return InfoBoxProc(dialog, m, {50, 70}, CurrentAddressOk, [dialog] {
         RefreshLocalAddress(LocalAddress);
-        win::SetItemText(dialog, 1000, LocalAddress.Get());
+        win::SetItemText(dialog, CurrentAddressText, LocalAddress.Get());
     });
 }
 
@@ -36,10 +37,10 @@ void ShowPartnerInformationInABox(const PartnerInformation& info) {
     // so it may outlive the session (and the window: the box then fails to open).
     std::thread([info] {
         RunModalDialog(MainDialog, RemotePartyDialogId, [info](win::Hwnd dialog, const win::Message& m) {
-            return InfoBoxProc(dialog, m, {50, 70}, 1001, [dialog, &info] {
-                win::SetItemText(dialog, 1006, info.version);
-                win::SetItemText(dialog, 1002, info.filePort);
-                win::SetItemText(dialog, 1003, info.address);
+            return InfoBoxProc(dialog, m, {50, 70}, RemotePartyOk, [dialog, &info] {
+                win::SetItemText(dialog, RemotePartyVersion, info.version);
+                win::SetItemText(dialog, RemotePartyFilePort, info.filePort);
+                win::SetItemText(dialog, RemotePartyAddress, info.address);
             });
         });
     }).detach();

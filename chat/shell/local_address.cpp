@@ -20,9 +20,7 @@ int RefreshLocalAddress(SharedText& text) {
     return result;
 }
 
-int InternetAddress(std::string& text) {
-    return PickAddress(net::ScanInterfaces(), false, text);
-}
+int InternetAddress(std::string& text) { return PickAddress(net::ScanInterfaces(), false, text); }
 
 int NetworkAddress(std::string& text) {
     const int result = PickAddress(net::ScanInterfaces(), true, text);

@@ -49,14 +49,14 @@ int TranslatePopupItem(int id) {
 void ListenButtonCommand(win::Hwnd dialog) {
     const std::string text = ListenButtonText();
     bool wasConnected = false;
-    if (text == "Connected!") {
+    if (text == ConnectedText) {
         const int answer = win::MessageBox(dialog, "Are you sure you want to disconnect?",
                                            "Press OK to disconnect or Cancel to abort the operation.",
                                            win::BoxOkCancel | win::BoxIconWarning);
         if (answer == win::BoxResultCancel) return;
         wasConnected = true;
     }
-    if (text == "Listen OFF") {
+    if (text == ListenOffText) {
         if ((win::KeyState() & win::ModCtrl) != 0) {
             Settings.UseMachineIp = Settings.UseMachineIp == 1 ? 0 : 1;
             SaveSettings();
@@ -69,13 +69,13 @@ void ListenButtonCommand(win::Hwnd dialog) {
 }
 
 void MonitorButtonCommand(win::Hwnd dialog) {
-    if (MonitorButtonText() == "Monitor OFF") {
+    if (MonitorButtonText() == MonitorOffText) {
         // The mail hail monitor arrives with hailing; the button keeps its state texts.
-        win::SetItemText(dialog, MonitorButton, "Monitor ON");
+        win::SetItemText(dialog, MonitorButton, MonitorOnText);
         return;
     }
     MonitorStop = 1;
-    win::SetItemText(dialog, MonitorButton, "Monitor OFF");
+    win::SetItemText(dialog, MonitorButton, MonitorOffText);
     ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal);
 }
 
@@ -136,7 +136,7 @@ void MainCommand(win::Hwnd dialog, int id) {
     }
     switch (id) {
         case CmdListen:
-            if (ListenButtonText() == "Listen OFF") win::SendCommand(dialog, ListenButton);
+            if (ListenButtonText() == ListenOffText) win::SendCommand(dialog, ListenButton);
             break;
         case CmdCopyRemote:
             CopyRemote(dialog);
@@ -175,7 +175,7 @@ void MainCommand(win::Hwnd dialog, int id) {
             break;
         case CmdDisconnect: {
             const std::string text = ListenButtonText();
-            if (text == "Listen ON" || text == "Connected!") win::SendCommand(dialog, ListenButton);
+            if (text == ListenOnText || text == ConnectedText) win::SendCommand(dialog, ListenButton);
             break;
         }
         case CmdAbout:

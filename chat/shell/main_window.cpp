@@ -98,8 +98,8 @@ void Initialize(win::Hwnd dialog) {
     win::SubclassControl(dialog, LocalEntry);
     // The two buttons' texts are state that commands compare with; they
     // start without the mnemonic marks of the template.
-    win::SetItemText(dialog, ListenButton, "Listen OFF");
-    win::SetItemText(dialog, MonitorButton, "Monitor OFF");
+    win::SetItemText(dialog, ListenButton, ListenOffText);
+    win::SetItemText(dialog, MonitorButton, MonitorOffText);
 
     MainFrame = frame;
     MainDialog = dialog;
@@ -127,10 +127,10 @@ void InitFileMenu(win::Hwnd frame) {
             win::EnableMenuItem(frame, CmdAbortTransfer, false);
         }
     }
-    const bool idle = ListenButtonReads("Listen OFF");
+    const bool idle = ListenButtonReads(ListenOffText);
     win::EnableMenuItem(frame, CmdDisconnect, !idle);
     win::EnableMenuItem(frame, CmdListen, idle);
-    const bool connected = ListenButtonReads("Connected!");
+    const bool connected = ListenButtonReads(ConnectedText);
     win::EnableMenuItem(frame, CmdManualConnect, !connected);
     win::EnableMenuItem(frame, CmdWakeUp, connected);
 }

@@ -10,6 +10,14 @@
 
 namespace chat {
 
+// The texts of ListenButton and MonitorButton are the session's visible
+// state: commands compare against them.
+inline constexpr const char* ListenOffText = "Listen OFF";
+inline constexpr const char* ListenOnText = "Listen ON";
+inline constexpr const char* ConnectedText = "Connected!";
+inline constexpr const char* MonitorOnText = "Monitor ON";
+inline constexpr const char* MonitorOffText = "Monitor OFF";
+
 // The only timer of the main window: the elapsed-time clock of the status line.
 constexpr int ElapsedTimerId = 100;
 constexpr int ElapsedTimerMs = 1000;

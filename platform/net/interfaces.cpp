@@ -17,7 +17,8 @@ std::mutex sourceMutex;
 InterfaceSource injectedSource;
 
 // The last entry with one of the names wins, as in the interface list of old.
-const NetInterface* LastNamed(const std::vector<NetInterface>& interfaces, std::initializer_list<const char*> names) {
+const NetInterface* LastNamed(const std::vector<NetInterface>& interfaces,
+                              std::initializer_list<const char*> names) {
     const NetInterface* found = nullptr;
     for (const NetInterface& entry : interfaces) {
         if (entry.family != InternetFamily) continue;
@@ -50,7 +51,8 @@ InterfaceScan SystemInterfaces() {
         return scan;
     }
     for (const ifaddrs* ifa = list; ifa != nullptr; ifa = ifa->ifa_next) {
-        if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_INET || ifa->ifa_name == nullptr) continue;
+        if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_INET || ifa->ifa_name == nullptr)
+            continue;
         sockaddr_in sin{};
         std::memcpy(&sin, ifa->ifa_addr, sizeof sin);
         NetInterface entry;

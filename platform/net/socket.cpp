@@ -15,9 +15,7 @@ namespace net {
 
 namespace {
 
-bool Retryable(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-}
+bool Retryable(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 sockaddr_in SocketAddress(Ipv4Address address, int port) {
     sockaddr_in sin{};
@@ -184,7 +182,8 @@ int CancellableSocket::LocalPort() const {
     if (fd_ < 0) return 0;
     sockaddr_in sin{};
     socklen_t length = sizeof sin;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &length) != 0 || sin.sin_family != AF_INET) return 0;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &length) != 0 || sin.sin_family != AF_INET)
+        return 0;
     return ntohs(sin.sin_port);
 }
 
@@ -214,7 +213,8 @@ IoStatus CancellableSocket::Accept(CancellableSocket& into, Ipv4Address* peer) {
         if (ready != IoStatus::Ok) return ready;
         sockaddr_in sin{};
         socklen_t length = sizeof sin;
-        const int fd = ::accept4(use.Fd(), reinterpret_cast<sockaddr*>(&sin), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            ::accept4(use.Fd(), reinterpret_cast<sockaddr*>(&sin), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             // A connection that went away before it was taken, or a network
             // error already pending on it: wait for the next one.

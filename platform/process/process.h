@@ -3,8 +3,9 @@
 // Program start without a shell, the switch list of the programs' own
 // top-level windows, and this program's own executable.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace process {
@@ -13,7 +14,8 @@ namespace process {
 // the current directory) with posix_spawn; never through a shell. Returns the
 // child's pid, or -1 when it could not be started. Does not wait; the child
 // is reaped in the background so that it never lingers as a zombie.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& startDir = {});
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::string& startDir = {});
 
 // The running program's own executable (/proc/self/exe resolved).
 std::string OwnExecutable();

@@ -83,7 +83,8 @@ std::unique_ptr<ToneSink> MakeAlsaSink() {
     snd_pcm_t* pcm = nullptr;
     // Non-blocking open: a busy or missing device fails at once.
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1, LatencyUs) < 0 ||
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1,
+                           LatencyUs) < 0 ||
         snd_pcm_nonblock(pcm, 0) < 0) {
         snd_pcm_close(pcm);
         return nullptr;

@@ -105,8 +105,8 @@ void FrameWidget::changeEvent(QEvent* e) {
 
 using namespace detail;
 
-Hwnd CreateFrame(Hwnd owner, int dialogId, DialogProc proc, const std::string& title, std::uint32_t frameFlags,
-                 void* createParams) {
+Hwnd CreateFrame(Hwnd owner, int dialogId, DialogProc proc, const std::string& title,
+                 std::uint32_t frameFlags, void* createParams) {
     return OnGui<Hwnd>([&]() -> Hwnd {
         const DialogTemplate* t = FindDialogTemplate(dialogId);
         if (!t) return NoWindow;

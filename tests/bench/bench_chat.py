@@ -199,6 +199,12 @@ class Bench:
               f"{vt - mw:+.1f} ms, {vr - mr:+.1f} MiB")
         print(f"   method check, the minimal window-layer program measured both ways: automation "
               f"{mw - mw_stdout:+.1f} ms against stdout")
+        qt = statistics.median(ms(t) for t, _ in results[("bench_minimal_qt", "stdout")])
+        # vantrel answers through automation only; the method's own cost, measured on the minimal
+        # window-layer program, is taken off to compare with the minimal Qt Widgets program.
+        print(f"   vantrel against the minimal Qt Widgets program: {(vt - (mw - mw_stdout)) / qt:.2f}x "
+              f"(vantrel {vt:.1f} ms less the automation cost {mw - mw_stdout:.1f} ms, against {qt:.1f} ms);"
+              f" the window layer alone: {mw_stdout / qt:.2f}x")
         print()
 
     # ------------------------------------------------------------ a connected pair
@@ -385,12 +391,13 @@ class Bench:
         print(f"   load average at start: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}"
               " (other work on the machine shows in the figures)")
         print()
-        a_main, b_main = self.connect_pair()
-        self.latency(a_main, b_main)
-        self.throughput(a_main, b_main)
-        for app in self.running:
-            app.kill()
-        self.running = []
+        if not a.startup_only:
+            a_main, b_main = self.connect_pair()
+            self.latency(a_main, b_main)
+            self.throughput(a_main, b_main)
+            for app in self.running:
+                app.kill()
+            self.running = []
         self.startup()
         load = os.getloadavg()
         print(f"   load average at the end: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
@@ -405,6 +412,7 @@ def main():
     parser.add_argument("--burst", type=int, default=500, help="lines of one burst (at most 500: the area holds 4096)")
     parser.add_argument("--bursts", type=int, default=4, help="pipelined bursts")
     parser.add_argument("--starts", type=int, default=10, help="counted starts of each program")
+    parser.add_argument("--startup-only", action="store_true", help="only the start-up figures")
     args = parser.parse_args()
     if not 1 <= args.burst <= 500:  # 500 lines of "[B] nnn" fill 3999 of the area's 4096 characters
         parser.error("--burst takes 1 to 500 lines")

@@ -29,10 +29,10 @@ TEST(RescaledRect, TruncatesLikeIntegerDivision) {
         Rect expected;
     };
     const Case cases[] = {
-        {{10, 10, 33, 17}, 300, 200, 200, 100, {6, 5, 22, 8}},    // 6.67 -> 6, 8.5 -> 8
-        {{99, 0, 1, 1}, 100, 100, 50, 50, {49, 0, 0, 0}},        // a tiny control can vanish
+        {{10, 10, 33, 17}, 300, 200, 200, 100, {6, 5, 22, 8}},  // 6.67 -> 6, 8.5 -> 8
+        {{99, 0, 1, 1}, 100, 100, 50, 50, {49, 0, 0, 0}},       // a tiny control can vanish
         {{1000, 900, 500, 400}, 1000, 1000, 3000, 3000, {3000, 2700, 1500, 1200}},
-        {{5, 5, 5, 5}, 0, 100, 200, 200, {5, 5, 5, 5}},          // no initial size: left alone
+        {{5, 5, 5, 5}, 0, 100, 200, 200, {5, 5, 5, 5}},  // no initial size: left alone
     };
     for (const Case& c : cases) EXPECT_EQ(RescaledRect(c.initial, c.w0, c.h0, c.w, c.h), c.expected);
 }
@@ -53,9 +53,7 @@ TEST(RescaleChildren, CorrectsOnlyAControlPlacedElsewhere) {
     RescaleChildren(table, 400, 200, setPos, queryPos);
 
     const std::vector<std::pair<win::Hwnd, Rect>> expected = {
-        {11, {40, 20, 80, 40}},
-        {12, {200, 100, 120, 60}},
-        {12, {200, 103, 120, 57}},  // 2 * asked - actual
+        {11, {40, 20, 80, 40}}, {12, {200, 100, 120, 60}}, {12, {200, 103, 120, 57}},  // 2 * asked - actual
     };
     EXPECT_EQ(moves, expected);
 }
@@ -67,20 +65,21 @@ TEST(ShellPosition, KeepsTheRightAndTopEdgesOnTheScreen) {
         Rect expected;
     };
     const Case cases[] = {
-        {{100, 100, 0, 0}, 300, 200, {100, 100, 300, 200}},     // fits
-        {{900, 100, 0, 0}, 300, 200, {724, 100, 300, 200}},     // off the right edge
-        {{100, 700, 0, 0}, 300, 200, {100, 568, 300, 200}},     // off the top edge
-        {{900, 700, 0, 0}, 300, 200, {724, 568, 300, 200}},     // both
-        {{50, 60, 0, 0}, 1200, 900, {-176, -132, 1200, 900}},   // larger than the screen
-        {{724, 568, 0, 0}, 300, 200, {724, 568, 300, 200}},     // exactly at the edges
+        {{100, 100, 0, 0}, 300, 200, {100, 100, 300, 200}},    // fits
+        {{900, 100, 0, 0}, 300, 200, {724, 100, 300, 200}},    // off the right edge
+        {{100, 700, 0, 0}, 300, 200, {100, 568, 300, 200}},    // off the top edge
+        {{900, 700, 0, 0}, 300, 200, {724, 568, 300, 200}},    // both
+        {{50, 60, 0, 0}, 1200, 900, {-176, -132, 1200, 900}},  // larger than the screen
+        {{724, 568, 0, 0}, 300, 200, {724, 568, 300, 200}},    // exactly at the edges
     };
     for (const Case& c : cases) EXPECT_EQ(ShellPosition(c.proposed, c.w, c.h, 1024, 768), c.expected);
 }
 
 TEST(FrameFlags, EveryFrameHasASizeBorder) {
-    for (std::uint32_t flags : {frame_flags::ChatMainWindow, frame_flags::HailingList, frame_flags::HailPrompt,
-                                frame_flags::HailLogList, frame_flags::PhraseWindow, frame_flags::CheckerWindow,
-                                frame_flags::PreviewWindow, frame_flags::ViewerWindow}) {
+    for (std::uint32_t flags :
+         {frame_flags::ChatMainWindow, frame_flags::HailingList, frame_flags::HailPrompt,
+          frame_flags::HailLogList, frame_flags::PhraseWindow, frame_flags::CheckerWindow,
+          frame_flags::PreviewWindow, frame_flags::ViewerWindow}) {
         EXPECT_TRUE(flags & win::FrameSizeBorder);
     }
     EXPECT_FALSE(frame_flags::CheckerWindow & win::FrameTitleBar);
@@ -111,7 +110,8 @@ protected:
         EnsureWindowLayer();
         win::DialogTemplate frame{FrameDialogId, "Resizable", 200, 120, "8.Helv", {}};
         frame.controls.push_back(MakeControl(LeftButton, win::ControlKind::Button, 10, 10, 40, 14, "Left"));
-        frame.controls.push_back(MakeControl(RightButton, win::ControlKind::Button, 100, 10, 60, 14, "Right"));
+        frame.controls.push_back(
+            MakeControl(RightButton, win::ControlKind::Button, 100, 10, 60, 14, "Right"));
         frame.controls.push_back(MakeControl(TallList, win::ControlKind::ListBox, 10, 40, 80, 60, ""));
         win::RegisterDialog(frame);
         win::DialogTemplate small{SmallDialogId, "Small", 120, 60, "8.Helv", {}};
@@ -261,8 +261,9 @@ TEST_F(DialogFrameWindowTest, ClosingEndsTheModalLoopWith2AndFreesTheBlock) {
 
 TEST_F(DialogFrameWindowTest, ClosingAFrameEndsItsModalLoopWith2AndFreesTheBlock) {
     int destroyed = 0;
-    const win::Hwnd frame = OpenFrameDialog(win::Desktop, FrameDialogId, HelperOnly(true), "Modal frame",
-                                            frame_flags::HailPrompt, std::make_unique<CountingParams>(&destroyed));
+    const win::Hwnd frame =
+        OpenFrameDialog(win::Desktop, FrameDialogId, HelperOnly(true), "Modal frame", frame_flags::HailPrompt,
+                        std::make_unique<CountingParams>(&destroyed));
     ASSERT_NE(frame, win::NoWindow);
     const win::Hwnd dialog = win::ClientOf(frame);
     const auto* params = DialogParams<CountingParams>(dialog);

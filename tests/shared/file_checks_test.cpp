@@ -13,9 +13,8 @@ namespace {
 class FileChecksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("file_checks_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("file_checks_test_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "folder");
         fs::create_directories(dir_ / "only_dirs" / "sub.txt");
@@ -40,14 +39,14 @@ TEST_F(FileChecksTest, FileExistsCountsOnlyRegularFiles) {
     };
     const Case cases[] = {
         {"plain.txt", true},
-        {"folder", false},             // a directory does not count
+        {"folder", false},  // a directory does not count
         {"missing.txt", false},
-        {".hidden", true},             // hidden files count
-        {"*.txt", true},               // a pattern that matches a file
+        {".hidden", true},  // hidden files count
+        {"*.txt", true},    // a pattern that matches a file
         {"p?ain.*", true},
-        {"*.doc", false},              // a pattern that matches nothing
-        {"only_dirs/*.txt", false},    // matches only a directory
-        {"hidden_only/*", true},       // a wildcard stands for the leading "."
+        {"*.doc", false},            // a pattern that matches nothing
+        {"only_dirs/*.txt", false},  // matches only a directory
+        {"hidden_only/*", true},     // a wildcard stands for the leading "."
         {"link_to_file", true},
         {"link_to_dir", false},
         {"fold*", false},
@@ -62,8 +61,13 @@ TEST_F(FileChecksTest, PathExistsWithAndWithoutTrailingSlash) {
         bool exists;
     };
     const Case cases[] = {
-        {At("folder"), true},   {At("folder") + "/", true},   {At("plain.txt"), true}, {At("link_to_dir/"), true},
-        {At("missing"), false}, {At("missing") + "/", false}, {"/", true},
+        {At("folder"), true},
+        {At("folder") + "/", true},
+        {At("plain.txt"), true},
+        {At("link_to_dir/"), true},
+        {At("missing"), false},
+        {At("missing") + "/", false},
+        {"/", true},
     };
     for (const Case& c : cases) EXPECT_EQ(PathExists(c.path, ChatPathLimit), c.exists) << c.path;
     EXPECT_FALSE(PathExists("", ChatPathLimit));

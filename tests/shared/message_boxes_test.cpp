@@ -8,7 +8,8 @@
 namespace {
 
 TEST(ErrorCodeTitle, PrefixesTheMessageAndCutsAt255) {
-    EXPECT_EQ(ErrorCodeTitle("Can't get host name! Error code : "), "Error! Can't get host name! Error code : ");
+    EXPECT_EQ(ErrorCodeTitle("Can't get host name! Error code : "),
+              "Error! Can't get host name! Error code : ");
     EXPECT_EQ(ErrorCodeTitle(""), "Error! ");
     const std::string fits(248, 'm');
     EXPECT_EQ(ErrorCodeTitle(fits), "Error! " + fits);

@@ -74,14 +74,16 @@ protected:
     static void SetUpTestSuite() {
         EnsureWindowLayer();
         win::DialogTemplate t{MleDialogId, "Text", 200, 120, "8.Helv", {}};
-        t.controls.push_back(MakeControl(TextArea, win::ControlKind::MultiLine, 5, 5, 190, 110, "", win::VScroll));
+        t.controls.push_back(
+            MakeControl(TextArea, win::ControlKind::MultiLine, 5, 5, 190, 110, "", win::VScroll));
         win::RegisterDialog(t);
     }
     void SetUp() override {
-        dialog_ = OpenDialog(win::Desktop, MleDialogId, [](win::Hwnd d, const win::Message& m) -> std::intptr_t {
-            DialogFrameHelper(d, d, m);
-            return 0;
-        });
+        dialog_ =
+            OpenDialog(win::Desktop, MleDialogId, [](win::Hwnd d, const win::Message& m) -> std::intptr_t {
+                DialogFrameHelper(d, d, m);
+                return 0;
+            });
         ASSERT_NE(dialog_, win::NoWindow);
         win::MleSetTextLimit(dialog_, TextArea, 0);
     }

@@ -73,13 +73,14 @@ TEST(CollectMultilineReply, ClosingAddsNoCrLfBehindAPartialTerminator) {
         std::string tail;
         bool crlfAdded;
     };
-    const Case cases[] = {{"abc", true}, {"\r\n.", false}, {"a\r\n", true}, {"\rab", false},
+    const Case cases[] = {{"abc", true},  {"\r\n.", false}, {"a\r\n", true},   {"\rab", false},
                           {"ab.", false}, {"a\n\r", false}, {"\n\n\n", false}, {"ab\r", true}};
     for (const Case& c : cases) {
         MultilineReply r;
         const std::string text = Lines(4091 - 3) + c.tail;
         EXPECT_EQ(CollectMultilineReply(r, text), -1);
-        EXPECT_EQ(r.Text(), c.crlfAdded ? text + "\r\n" : text) << "tail " << ::testing::PrintToString(c.tail);
+        EXPECT_EQ(r.Text(), c.crlfAdded ? text + "\r\n" : text)
+            << "tail " << ::testing::PrintToString(c.tail);
     }
 }
 
@@ -108,7 +109,8 @@ TEST(CollectMultilineReply, RestOfACutReplyIsSkippedNotTakenAsTheNextReply) {
     r.Clear();
     // The rest of the first reply and the next reply share a chunk.
     const std::string second = "+OK\r\nSubject: second\r\n.\r\n";
-    EXPECT_EQ(Feed(r, {first.substr(4500, 300), first.substr(4800) + second.substr(0, 7), second.substr(7)}), -1);
+    EXPECT_EQ(Feed(r, {first.substr(4500, 300), first.substr(4800) + second.substr(0, 7), second.substr(7)}),
+              -1);
     EXPECT_FALSE(r.RestPending());
     EXPECT_EQ(r.Text(), second);
 }
@@ -137,7 +139,8 @@ TEST(CloseMultilineReply, SilentServerClosesWhatWasGathered) {
 TEST(CloseMultilineReply, SilenceBeforeAnyCharacterGivesALineEndOnly) {
     // Fewer than three characters gathered: the rule never looks before the
     // start of the collection.
-    const std::pair<std::string, std::string> cases[] = {{"", "\r\n"}, {"+", "+\r\n"}, {".", "."}, {"\n", "\n\r\n"}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "\r\n"}, {"+", "+\r\n"}, {".", "."}, {"\n", "\n\r\n"}};
     for (const auto& [gathered, expected] : cases) {
         MultilineReply r;
         CollectMultilineReply(r, gathered);

@@ -46,7 +46,9 @@ TEST(CopyBytes, NeverWritesPastTheTarget) {
 TEST(InsertChar, PutsTheCharacterInFront) {
     std::string text = "abc";
     EXPECT_TRUE(InsertChar(text, '\x01'));
-    EXPECT_EQ(text, "\x01" "abc");
+    EXPECT_EQ(text,
+              "\x01"
+              "abc");
     std::string empty;
     EXPECT_TRUE(InsertChar(empty, 'q'));
     EXPECT_EQ(empty, "q");

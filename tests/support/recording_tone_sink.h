@@ -51,7 +51,8 @@ public:
 
     void Play(int frequencyHz, int durationMs) override {
         recording_->Add(frequencyHz, durationMs);
-        if (takeDuration_ && durationMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
+        if (takeDuration_ && durationMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
     }
 
 private:

@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
     t.cx = 200;
     t.cy = 100;
     win::RegisterDialog(std::move(t));
-    const win::Hwnd frame = win::CreateFrame(win::Desktop, MainWindowId, MinimalProc, "Minimal",
-                                             win::FrameTitleBar | win::FrameSysMenu | win::FrameTaskList, nullptr);
+    const win::Hwnd frame =
+        win::CreateFrame(win::Desktop, MainWindowId, MinimalProc, "Minimal",
+                         win::FrameTitleBar | win::FrameSysMenu | win::FrameTaskList, nullptr);
     if (frame == win::NoWindow) return 1;
     win::ShowWindow(frame, true);
     return win::RunMessageLoop();

@@ -24,7 +24,8 @@ void RegisterTestDialog() {
     add(1005, ControlKind::Entry, 112, 116, 100, 10, "entry field");
     add(1006, ControlKind::SpinButton, 112, 100, 50, 12, "");
     add(1007, ControlKind::ListBox, 112, 40, 100, 54, "", win::VScroll);
-    add(1008, ControlKind::MultiLine, 6, 26, 100, 46, "multi-line\nentry field", win::VScroll | win::WordWrap);
+    add(1008, ControlKind::MultiLine, 6, 26, 100, 46, "multi-line\nentry field",
+        win::VScroll | win::WordWrap);
     add(1009, ControlKind::Button, 6, 6, 50, 14, "~OK", win::Default);
     add(1010, ControlKind::Button, 60, 6, 50, 14, "Cancel");
     win::RegisterDialog(std::move(t));

@@ -39,16 +39,23 @@ std::vector<AssemblyCase> Cases() {
         {"several messages in one read", {"a<A>1\0b<B>2\0c<C>3\0"s}, {{"a<A>1"}, {"b<B>2"}, {"c<C>3"}}},
         {"one message over many reads", {"1.2", ".3.4<A", ">hi", "\0"s}, {{"1.2.3.4<A>hi"}}},
         {"a read ending inside a message yields nothing for it", {"a<A>1\0b<B>"s}, {{"a<A>1"}}, true},
-        {"the rest completes later with another message", {"x<A>he", "llo\0y<B>z\0"s}, {{"x<A>hello"}, {"y<B>z"}}},
+        {"the rest completes later with another message",
+         {"x<A>he", "llo\0y<B>z\0"s},
+         {{"x<A>hello"}, {"y<B>z"}}},
         {"a lone NUL is an empty message", {"\0"s}, {{""}}},
         {"no < and no >", {"just text\0"s}, {{"just text"}}},
-        {"encrypted line keeps the NULs of its cipher", {"6.66.66.999<A>\x01\0\x02\0"s},
+        {"encrypted line keeps the NULs of its cipher",
+         {"6.66.66.999<A>\x01\0\x02\0"s},
          {{"6.66.66.999<A>\x01\0\x02"s}}},
-        {"a NUL in the cipher that ends a read ends the line", {"6.66.66.999<A>\x01\0"s, "\x02\0"s},
+        {"a NUL in the cipher that ends a read ends the line",
+         {"6.66.66.999<A>\x01\0"s, "\x02\0"s},
          {{"6.66.66.999<A>\x01"}, {"\x02"}}},
-        {"encrypted line over several reads", {"6.66.66.9", "99<A>\x01\0\x02"s, "\x03\0"s},
+        {"encrypted line over several reads",
+         {"6.66.66.9", "99<A>\x01\0\x02"s, "\x03\0"s},
          {{"6.66.66.999<A>\x01\0\x02\x03"s}}},
-        {"line, then encrypted line in one read", {"a<A>1\0" "6.66.66.999<A>\0z\0"s},
+        {"line, then encrypted line in one read",
+         {"a<A>1\0"
+          "6.66.66.999<A>\0z\0"s},
          {{"a<A>1"}, {"6.66.66.999<A>\0z"s}}},
         {"encrypted prefix alone", {"6.66.66.999<\0"s}, {{"6.66.66.999<"}}},
         {"almost the prefix is a plain message", {"6.66.66.999\0b<B>2\0"s}, {{"6.66.66.999"}, {"b<B>2"}}},
@@ -89,10 +96,10 @@ TEST(MessageAssembler, ByteCountIncludesTheTerminator) {
 }
 
 TEST(MessageAssembler, ReadBoundariesDoNotChangePlainMessages) {
-    const std::string stream = ComposeConnectingGreeting("Ann", "Ann A") + ComposeLine("10.0.0.5", "Ann", "hello") +
-                               ComposeControl("10.0.0.5", ControlDigits::EchoRequest) +
-                               ComposeOffer("10.0.0.5", "f.txt", OfferTail(9000)) +
-                               ComposeInformationReply("10.0.0.5", 21);
+    const std::string stream =
+        ComposeConnectingGreeting("Ann", "Ann A") + ComposeLine("10.0.0.5", "Ann", "hello") +
+        ComposeControl("10.0.0.5", ControlDigits::EchoRequest) +
+        ComposeOffer("10.0.0.5", "f.txt", OfferTail(9000)) + ComposeInformationReply("10.0.0.5", 21);
     MessageAssembler whole;
     const auto expected = whole.Feed(stream);
     ASSERT_EQ(expected.size(), 5u);

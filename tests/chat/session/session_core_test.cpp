@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "chat/session/connect_animation.h"
 #include "chat/session/control_dispatch.h"
 #include "chat/session/control_sender.h"
+#include "chat/session/end_of_connection.h"
 #include "chat/session/session_notices.h"
 #include "chat/session/wire_message.h"
 
@@ -365,6 +367,70 @@ TEST(ControlDelayTest, EchoMessagesLeaveAtOnceTheOthersAfter550Ms) {
     for (const ControlCode code : {ControlCode::Greeting, ControlCode::WakeUp, ControlCode::InfoReply}) {
         EXPECT_EQ(ControlDelay(code), 550ms);
     }
+}
+
+// ---- the connect animation ------------------------------------------------------
+
+struct RecordedAnimation {
+    explicit RecordedAnimation(int calls) : connectingFor(calls) {}
+    int connectingFor;  // calls of connecting() that answer true
+    std::vector<std::string> titles;
+    int sleptMs = 0;
+    int sleeps = 0;
+    int cutOffs = 0;
+    int titlesBeforeCutOff = -1;
+    AnimationEffects Effects() {
+        AnimationEffects fx;
+        fx.setTitle = [this](const std::string& text) { titles.push_back(text); };
+        fx.sleep = [this](int ms) {
+            sleptMs += ms;
+            ++sleeps;
+        };
+        fx.connecting = [this] { return connectingFor-- > 0; };
+        fx.cutOff = [this] {
+            if (cutOffs++ == 0) titlesBeforeCutOff = static_cast<int>(titles.size());
+        };
+        return fx;
+    }
+};
+
+TEST(ConnectAnimationTest, FramesCountDotsAndThePendingConnectIsCutOffOnceAfter26Cycles) {
+    // Each cycle asks once before it and once per frame.
+    RecordedAnimation longWait{40 * (AnimationFrames + 1)};
+    RunConnectAnimation("10.0.0.2", longWait.Effects());
+    ASSERT_GE(longWait.titles.size(), 8u);
+    EXPECT_EQ(longWait.titles[0], "Attempting connection at 10.0.0.2 .");
+    EXPECT_EQ(longWait.titles[7], "Attempting connection at 10.0.0.2 ........");
+    EXPECT_EQ(longWait.titles[8], longWait.titles[0]);
+    EXPECT_EQ(longWait.cutOffs, 1);
+    EXPECT_EQ(longWait.titlesBeforeCutOff, AnimationCycles * AnimationFrames);
+    // 26 cycles of eight 50 ms frames: about 10.4 seconds before the cut.
+    EXPECT_EQ(AnimationCycles * AnimationFrames * AnimationFrameMs, 10400);
+
+    // Connected during the third frame of the second cycle: that cycle's
+    // frames finish without pausing.
+    RecordedAnimation quick{(AnimationFrames + 1) + 4};
+    RunConnectAnimation("10.0.0.2", quick.Effects());
+    EXPECT_EQ(quick.cutOffs, 0);
+    EXPECT_EQ(quick.titles.size(), 2u * AnimationFrames);
+    EXPECT_EQ(quick.sleeps, AnimationFrames + 3);
+}
+
+// ---- the end of a session ---------------------------------------------------------
+
+TEST(EndOfConnectionTest, TonesComeAfterTheSocketsAreCancelledAndBeforeTheyClose) {
+    const EndOfConnection session = EndOfConnectionSteps(false);
+    EXPECT_EQ(session.status, StatusKind::SessionEnded);
+    const std::vector<EndStep> expected = {
+        EndStep::StopClock,  EndStep::ClearSessionFlags,   EndStep::EnableSendFile,  EndStep::ShowTitle,
+        EndStep::ShowStatus, EndStep::CancelSockets,       EndStep::DisconnectTones, EndStep::CloseSockets,
+        EndStep::ListenOff,  EndStep::EnableSessionButtons};
+    EXPECT_EQ(session.steps, expected);
+
+    // The hail-connect worker leaves the clock alone and shows the normal status.
+    const EndOfConnection hail = EndOfConnectionSteps(true);
+    EXPECT_EQ(hail.status, StatusKind::Normal);
+    EXPECT_EQ(std::vector<EndStep>(expected.begin() + 1, expected.end()), hail.steps);
 }
 
 }  // namespace

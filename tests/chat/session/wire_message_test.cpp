@@ -28,10 +28,13 @@ TEST(WireCompose, EveryKindByteByByte) {
          "6.66.66.999<Ann>\x01\0\xff\0\0"s},
         {"information request", ComposeControl("10.0.0.5", ControlDigits::InfoRequest),
          "10.0.0.5<qiletfilter00>\0"s},
-        {"echo request", ComposeControl("10.0.0.5", ControlDigits::EchoRequest), "10.0.0.5<qiletfilter02>\0"s},
+        {"echo request", ComposeControl("10.0.0.5", ControlDigits::EchoRequest),
+         "10.0.0.5<qiletfilter02>\0"s},
         {"echo reply", ComposeControl("10.0.0.5", ControlDigits::EchoReply), "10.0.0.5<qiletfilter03>\0"s},
-        {"offer accepted", ComposeControl("1.2.3.4", ControlDigits::OfferAccepted), "1.2.3.4<qiletfilter06>\0"s},
-        {"offer rejected", ComposeControl("1.2.3.4", ControlDigits::OfferRejected), "1.2.3.4<qiletfilter07>\0"s},
+        {"offer accepted", ComposeControl("1.2.3.4", ControlDigits::OfferAccepted),
+         "1.2.3.4<qiletfilter06>\0"s},
+        {"offer rejected", ComposeControl("1.2.3.4", ControlDigits::OfferRejected),
+         "1.2.3.4<qiletfilter07>\0"s},
         {"wake-up received", ComposeControl("1.2.3.4", ControlDigits::WakeUpReceived),
          "1.2.3.4<qiletfilter09>\0"s},
         {"wake-up call", ComposeControl("1.2.3.4", ControlDigits::WakeUp), "1.2.3.4<qiletfilter10>\0"s},
@@ -58,8 +61,8 @@ TEST(WireCompose, InformationReplyBodyFieldsAndSeparators) {
 }
 
 TEST(WireCompose, ChunkCountRoundsUp) {
-    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
-        {0, 0}, {1, 1}, {8191, 1}, {8192, 1}, {8193, 2}, {20000, 3}, {16384, 2}};
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 0},    {1, 1},     {8191, 1}, {8192, 1},
+                                                             {8193, 2}, {20000, 3}, {16384, 2}};
     for (const auto& [size, chunks] : cases) EXPECT_EQ(ChunkCount(size), chunks) << size;
     EXPECT_EQ(OfferTail(0), "\xB0  (0 bytes) 0");
 }
@@ -76,7 +79,10 @@ TEST(WireDissect, LinesAndControlMessages) {
     using D = ControlDigits;
     const ReceivedCase cases[] = {
         {"line", "10.0.0.5<Ann>hello", false, {}, "[Ann] hello"},
-        {"greeting is shown like a line", "000.00.00.000<Ann>***  You have connected to Ann  ***", false, {},
+        {"greeting is shown like a line",
+         "000.00.00.000<Ann>***  You have connected to Ann  ***",
+         false,
+         {},
          "[Ann] ***  You have connected to Ann  ***"},
         {"nickname with > ends the label early", "1.2.3.4<A>n>hi", false, {}, "[A] n>hi"},
         {"every < before the first > is a mark", "1.2.3.4<A<n>hi", false, {}, "[A[n] hi"},
@@ -87,9 +93,10 @@ TEST(WireDissect, LinesAndControlMessages) {
         {"empty line", "1.2.3.4<Ann>", false, {}, "[Ann] "},
         {"too short for a control message", "1.2.3.4<qiletfilter1", false, {}, "<qiletfilter1"},
         {"information request", "1.2.3.4<qiletfilter00>", true, D::InfoRequest, ""},
-        {"information reply", "1.2.3.4<qiletfilter01>Vantrel ver. 0.994\xB0"
-                              "21\xB0"
-                              "1.2.3.4",
+        {"information reply",
+         "1.2.3.4<qiletfilter01>Vantrel ver. 0.994\xB0"
+         "21\xB0"
+         "1.2.3.4",
          true, D::InfoReply, ""},
         {"echo request", "1.2.3.4<qiletfilter02>", true, D::EchoRequest, ""},
         {"echo reply", "1.2.3.4<qiletfilter03>", true, D::EchoReply, ""},
@@ -142,7 +149,8 @@ TEST(WireDissect, EncryptedLinesByPrefixAndCount) {
         {"16.66.66.999<Ann>x"s, false},
         {""s, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsEncryptedLine(c.bytes, c.bytes.size() + 1), c.encrypted) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsEncryptedLine(c.bytes, c.bytes.size() + 1), c.encrypted) << c.bytes;
     EXPECT_FALSE(IsEncryptedLine("6.66.66.999<", 12));
 }
 
@@ -170,8 +178,11 @@ TEST(WireDissect, OfferFields) {
         OfferFields fields;
     };
     const Case cases[] = {
-        {"offer as sent", "<qiletfilter05notes.txt\xB0  (20000 bytes) 3>", {"notes.txt", "20000", "  (20000 bytes)", "3"}},
-        {"parentheses in the file name", "<qiletfilter05my (1) x.txt\xB0  (8193 bytes) 2>",
+        {"offer as sent",
+         "<qiletfilter05notes.txt\xB0  (20000 bytes) 3>",
+         {"notes.txt", "20000", "  (20000 bytes)", "3"}},
+        {"parentheses in the file name",
+         "<qiletfilter05my (1) x.txt\xB0  (8193 bytes) 2>",
          {"my (1) x.txt", "8193", "  (8193 bytes)", "2"}},
         {"no closing >", "<qiletfilter05a\xB0  (7 bytes) 1", {"a", "7", "  (7 bytes)", "1"}},
         {"no separator", "<qiletfilter05abc>", {"abc", "", "", ""}},
@@ -200,7 +211,8 @@ TEST(WireDissect, InformationReplyFields) {
         const char* filePort;
     };
     const Case cases[] = {
-        {std::string(RemoveOrigin(TextOf(ComposeInformationReply("10.0.0.5", 21)))), "Vantrel ver. 0.994", "21"},
+        {std::string(RemoveOrigin(TextOf(ComposeInformationReply("10.0.0.5", 21)))), "Vantrel ver. 0.994",
+         "21"},
         {"<qiletfilter01>v1\xB0"
          "8021",
          "v1", "8021"},

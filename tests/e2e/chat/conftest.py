@@ -15,13 +15,17 @@ import tempfile
 import pytest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support"))
+# The program's own ids, written by the build (CHAT_IDS_DIR names the folder).
+sys.path.insert(0, os.environ.get("CHAT_IDS_DIR", os.path.join(os.path.dirname(__file__), "ids")))
 from automation import App, wait_until  # noqa: E402
+import chat_ids as ids  # noqa: E402
 
-MAIN = 256
-REMOTE_AREA, LOCAL_ENTRY, LISTEN_BUTTON, ECHO_BUTTON = 1000, 1001, 1002, 1003
-MONITOR_BUTTON, STATUS_LINE = 1006, 1009
-CMD_MANUAL_CONNECT, CMD_PORTS, CMD_ACCOUNT, CMD_REMOTE_INFO = 263, 266, 267, 268
-CMD_MISC, CMD_WAKE_UP, CMD_DISCONNECT, CMD_PGP = 278, 279, 271, 287
+MAIN = ids.MainWindowId
+REMOTE_AREA, LOCAL_ENTRY, LISTEN_BUTTON, ECHO_BUTTON = ids.RemoteArea, ids.LocalEntry, ids.ListenButton, ids.EchoButton
+MONITOR_BUTTON, STATUS_LINE = ids.MonitorButton, ids.StatusLine
+CMD_MANUAL_CONNECT, CMD_PORTS, CMD_ACCOUNT, CMD_REMOTE_INFO = (ids.CmdManualConnect, ids.CmdPortSettings,
+                                                               ids.CmdAccountSettings, ids.CmdRemoteInfo)
+CMD_MISC, CMD_WAKE_UP, CMD_DISCONNECT, CMD_PGP = ids.CmdMiscSettings, ids.CmdWakeUp, ids.CmdDisconnect, ids.CmdPgpSettings
 
 
 def vantrel_binary():
@@ -48,20 +52,20 @@ class Copy:
         receiving, transmitting and file ports (port dialog), as a user would."""
         if nickname is not None or reply_name is not None:
             self.main.command(CMD_ACCOUNT)
-            dialog = self.app.wait_window(dialog=557)
+            dialog = self.app.wait_window(dialog=ids.AccountSettingsDialogId)
             if nickname is not None:
-                dialog.set_text(1007, nickname)
+                dialog.set_text(ids.AccountNickname, nickname)
             if reply_name is not None:
-                dialog.set_text(1018, reply_name)
-            dialog.click(1019)
-            self.app.wait_no_window(dialog=557)
+                dialog.set_text(ids.AccountReplyName, reply_name)
+            dialog.click(ids.AccountSave)
+            self.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
         if ports is not None:
             self.main.command(CMD_PORTS)
-            dialog = self.app.wait_window(dialog=262)
-            for control, value in zip((1003, 1002, 1004), ports):
+            dialog = self.app.wait_window(dialog=ids.PortSettingsDialogId)
+            for control, value in zip((ids.PortReceive, ids.PortTransmit, ids.PortFile), ports):
                 dialog.set_text(control, str(value))
-            dialog.click(1000)
-            self.app.wait_no_window(dialog=262)
+            dialog.click(ids.PortSave)
+            self.app.wait_no_window(dialog=ids.PortSettingsDialogId)
 
     def listen(self):
         # The button reads "Listen ON" at once; the status line changes when
@@ -72,10 +76,10 @@ class Copy:
 
     def manual_connect(self, address):
         self.main.command(CMD_MANUAL_CONNECT)
-        dialog = self.app.wait_window(dialog=261)
-        dialog.set_text(1002, address)
-        dialog.click(1003)
-        self.app.wait_no_window(dialog=261)
+        dialog = self.app.wait_window(dialog=ids.ManualConnectDialogId)
+        dialog.set_text(ids.ManualConnectAddress, address)
+        dialog.click(ids.ManualConnectButton)
+        self.app.wait_no_window(dialog=ids.ManualConnectDialogId)
 
     def wait_connected(self, timeout=15):
         self.main.wait_text(LISTEN_BUTTON, "Connected!", timeout=timeout)

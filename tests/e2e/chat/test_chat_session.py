@@ -6,7 +6,7 @@ import time
 
 import pytest
 from conftest import (CMD_DISCONNECT, CMD_REMOTE_INFO, CMD_WAKE_UP, ECHO_BUTTON, LISTEN_BUTTON, LOCAL_ENTRY,
-                      REMOTE_AREA, STATUS_LINE, wait_until)
+                      REMOTE_AREA, STATUS_LINE, ids, wait_until)
 
 GREETING = "***  You have connected to {}  ***"
 
@@ -54,13 +54,13 @@ def test_echo_nudge_and_remote_party_information(pair):
     bob.main.wait_text(None, "Vantrel     Connected to Ann at 127.0.0.1", timeout=10)
 
     bob.main.command(CMD_REMOTE_INFO)
-    info = bob.app.wait_window(dialog=268)
+    info = bob.app.wait_window(dialog=ids.RemotePartyDialogId)
     assert info.title == "Remote party information"
-    assert info.text(1006) == "Vantrel ver. 0.994"
-    assert info.text(1002) == "7003"
-    assert info.text(1003) == "127.0.0.1"
-    info.click(1001)
-    bob.app.wait_no_window(dialog=268)
+    assert info.text(ids.RemotePartyVersion) == "Vantrel ver. 0.994"
+    assert info.text(ids.RemotePartyFilePort) == "7003"
+    assert info.text(ids.RemotePartyAddress) == "127.0.0.1"
+    info.click(ids.RemotePartyOk)
+    bob.app.wait_no_window(dialog=ids.RemotePartyDialogId)
 
 
 def test_a_line_of_4000_characters_arrives_whole_and_the_typing_area_holds_no_more(pair):

@@ -5,7 +5,7 @@ start-up options, closing and what it stores."""
 import struct
 
 from conftest import (CMD_DISCONNECT, LISTEN_BUTTON, LOCAL_ENTRY, MONITOR_BUTTON, REMOTE_AREA, STATUS_LINE,
-                      wait_until)
+                      ids, wait_until)
 
 INCOMING_FILE_BUTTON = 1008
 FILE_MENU_ITEMS = {"send file": 275, "abort": 282, "remote info": 268, "disconnect": 271, "listen": 260,
@@ -71,15 +71,15 @@ def test_the_file_menu_follows_the_connection_state(start_copy):
     ann = start_copy("ann")
     ann.configure(ports=(7201, 7202, 7203))
     ann.main.menu(273)  # a menu choice opens its submenu first: "Current IP address"
-    ann.app.wait_window(dialog=269).click(1001)
-    ann.app.wait_no_window(dialog=269)
+    ann.app.wait_window(dialog=ids.CurrentAddressDialogId).click(ids.CurrentAddressOk)
+    ann.app.wait_no_window(dialog=ids.CurrentAddressDialogId)
     items = {name: ann.main.menu_item(i)["enabled"] for name, i in FILE_MENU_ITEMS.items()}
     assert items == {"send file": False, "abort": False, "remote info": False, "disconnect": False,
                      "listen": True, "manual connect": True, "wake up": False}
     ann.listen()
     ann.main.menu(273)  # "Current IP address" opens the File menu on its way
-    box = ann.app.wait_window(dialog=269)
-    box.click(1001)
+    box = ann.app.wait_window(dialog=ids.CurrentAddressDialogId)
+    box.click(ids.CurrentAddressOk)
     assert ann.main.menu_item(271)["enabled"] and not ann.main.menu_item(260)["enabled"]
 
 
@@ -137,9 +137,9 @@ def test_start_up_options_listen_and_manual_connect(start_copy):
     ann = start_copy("ann", args=["-L"])
     ann.main.wait_text(STATUS_LINE, lambda t: t.startswith("Listening for connection"))
     bob = start_copy("bob", args=["-MC"])
-    dialog = bob.app.wait_window(dialog=261)
-    dialog.set_text(1002, "127.0.0.1")
-    dialog.click(1003)
+    dialog = bob.app.wait_window(dialog=ids.ManualConnectDialogId)
+    dialog.set_text(ids.ManualConnectAddress, "127.0.0.1")
+    dialog.click(ids.ManualConnectButton)
     bob.wait_connected()
     ann.wait_connected()
 
@@ -164,11 +164,11 @@ def test_help_opens_the_help_window_and_about_shows_the_version(start_copy):
     ann.main.command(286)
     ann.app.wait_window(title="Quillet for OS/2")
     ann.main.command(272)
-    about = ann.app.wait_window(dialog=257)
+    about = ann.app.wait_window(dialog=ids.AboutDialogId)
     assert about.title == "About Quillet for OS/2"
-    assert about.text(1000) == "Vantrel ver. 0.994"
-    about.click(1002)
-    ann.app.wait_no_window(dialog=257)
+    assert about.text(ids.AboutVersion) == "Vantrel ver. 0.994"
+    about.click(ids.AboutOk)
+    ann.app.wait_no_window(dialog=ids.AboutDialogId)
 
 
 def test_lnn_listens_at_once_with_the_network_address_mode(start_copy):

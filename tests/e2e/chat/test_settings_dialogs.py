@@ -3,10 +3,11 @@
 
 import time
 
-from conftest import (CMD_ACCOUNT, CMD_MANUAL_CONNECT, CMD_MISC, CMD_PGP, CMD_PORTS, LISTEN_BUTTON, STATUS_LINE,
+from conftest import (CMD_ACCOUNT, CMD_MANUAL_CONNECT, CMD_MISC, CMD_PGP, CMD_PORTS, LISTEN_BUTTON, STATUS_LINE, ids,
                       wait_until)
 
-PORT_SAVE, PORT_CANCEL, PORT_TRANSMIT, PORT_RECEIVE, PORT_FILE, PORT_RESET = 1000, 1001, 1002, 1003, 1004, 1006
+PORT_SAVE, PORT_CANCEL, PORT_TRANSMIT, PORT_RECEIVE, PORT_FILE, PORT_RESET = (
+    ids.PortSave, ids.PortCancel, ids.PortTransmit, ids.PortReceive, ids.PortFile, ids.PortReset)
 
 
 def test_manual_connect_while_listening_stops_listening_and_connects(start_copy):
@@ -17,11 +18,11 @@ def test_manual_connect_while_listening_stops_listening_and_connects(start_copy)
     ann.listen()
     bob.listen()
     bob.main.command(CMD_MANUAL_CONNECT)
-    dialog = bob.app.wait_window(dialog=261)
+    dialog = bob.app.wait_window(dialog=ids.ManualConnectDialogId)
     # Listening stops as soon as the dialog opens.
     bob.main.wait_text(LISTEN_BUTTON, "Listen OFF")
-    dialog.set_text(1002, "127.0.0.1")
-    dialog.click(1003)
+    dialog.set_text(ids.ManualConnectAddress, "127.0.0.1")
+    dialog.click(ids.ManualConnectButton)
     bob.wait_connected()
     ann.wait_connected()
 
@@ -29,15 +30,15 @@ def test_manual_connect_while_listening_stops_listening_and_connects(start_copy)
 def test_manual_connect_with_an_empty_address_keeps_the_dialog_open(start_copy):
     bob = start_copy("bob")
     bob.main.command(CMD_MANUAL_CONNECT)
-    dialog = bob.app.wait_window(dialog=261)
-    dialog.set_text(1002, "")
-    dialog.click(1003)
+    dialog = bob.app.wait_window(dialog=ids.ManualConnectDialogId)
+    dialog.set_text(ids.ManualConnectAddress, "")
+    dialog.click(ids.ManualConnectButton)
     box = bob.app.wait_box()
     assert (box.title, box.text) == ("Attention!", "You must enter a valid IP address for Quillet to work properly.")
     box.answer("ok")
     assert dialog.exists()
-    dialog.click(1004)
-    bob.app.wait_no_window(dialog=261)
+    dialog.click(ids.ManualConnectCancel)
+    bob.app.wait_no_window(dialog=ids.ManualConnectDialogId)
 
 
 def test_a_name_that_starts_with_a_digit_is_taken_as_an_address(start_copy):
@@ -53,19 +54,19 @@ def test_port_settings_while_listening_restart_listening_with_the_saved_ports(st
     ann.configure(ports=(7111, 7112, 7113))
     ann.listen()
     ann.main.command(CMD_PORTS)
-    dialog = ann.app.wait_window(dialog=262)
+    dialog = ann.app.wait_window(dialog=ids.PortSettingsDialogId)
     assert dialog.title == "Set Receiving, transmit, and file transfer ports"
     ann.main.wait_text(LISTEN_BUTTON, "Listen OFF")
     assert [dialog.text(c) for c in (PORT_RECEIVE, PORT_TRANSMIT, PORT_FILE)] == ["7111", "7112", "7113"]
     dialog.set_text(PORT_RECEIVE, "7114")
     dialog.click(PORT_SAVE)
-    ann.app.wait_no_window(dialog=262)
+    ann.app.wait_no_window(dialog=ids.PortSettingsDialogId)
     ann.main.wait_text(LISTEN_BUTTON, "Listen ON")
     ann.main.wait_text(STATUS_LINE, lambda t: t.startswith("Listening for connection on Ports : R:7114  T:7112"))
 
     # Cancelling restarts listening too, with the ports as they are.
     ann.main.command(CMD_PORTS)
-    dialog = ann.app.wait_window(dialog=262)
+    dialog = ann.app.wait_window(dialog=ids.PortSettingsDialogId)
     ann.main.wait_text(LISTEN_BUTTON, "Listen OFF")
     dialog.click(PORT_CANCEL)
     ann.main.wait_text(LISTEN_BUTTON, "Listen ON")
@@ -76,7 +77,7 @@ def test_an_empty_port_entry_is_refused_and_nothing_is_stored(start_copy):
     ann.configure(ports=(7121, 7122, 7123))
     stored = ann.profile_bytes()
     ann.main.command(CMD_PORTS)
-    dialog = ann.app.wait_window(dialog=262)
+    dialog = ann.app.wait_window(dialog=ids.PortSettingsDialogId)
     dialog.set_text(PORT_RECEIVE, "7999")
     dialog.set_text(PORT_TRANSMIT, "")
     dialog.click(PORT_SAVE)
@@ -87,7 +88,7 @@ def test_an_empty_port_entry_is_refused_and_nothing_is_stored(start_copy):
     assert dialog.text(PORT_RECEIVE) == "7999"
     assert dialog.text(PORT_TRANSMIT) == ""
     dialog.click(PORT_CANCEL)
-    ann.app.wait_no_window(dialog=262)
+    ann.app.wait_no_window(dialog=ids.PortSettingsDialogId)
     assert ann.profile_bytes() == stored
     assert "R:7121  T:7122  F:7123" in ann.main.text(STATUS_LINE)
 
@@ -96,10 +97,10 @@ def test_the_reset_button_restores_the_reset_ports(start_copy):
     ann = start_copy("ann")
     ann.configure(ports=(7131, 7132, 7133))
     ann.main.command(CMD_PORTS)
-    dialog = ann.app.wait_window(dialog=262)
+    dialog = ann.app.wait_window(dialog=ids.PortSettingsDialogId)
     assert dialog.text(PORT_RESET) == "Reset ports to R:6667 T:6667 F:21"
     dialog.click(PORT_RESET)
-    ann.app.wait_no_window(dialog=262)
+    ann.app.wait_no_window(dialog=ids.PortSettingsDialogId)
     ann.main.wait_text(STATUS_LINE, lambda t: "R:6667  T:6667  F:21" in t)
 
 
@@ -109,7 +110,7 @@ def test_port_settings_are_refused_while_connected(pair):
     box = ann.app.wait_box()
     assert (box.title, box.text) == ("Attention!", "Ports can not be changed while connected!")
     box.answer("ok")
-    assert ann.app.find_window(dialog=262) is None
+    assert ann.app.find_window(dialog=ids.PortSettingsDialogId) is None
 
 
 def test_elapsed_time_switched_on_during_a_session_starts_at_zero(pair):

@@ -138,7 +138,8 @@ struct Blocked {
     const char* what;
     // Prepares the sockets and gives the socket to cancel and the call to run;
     // false when this machine cannot make the call block.
-    std::function<bool(std::shared_ptr<void>& keep, CancellableSocket*& target, std::function<IoStatus()>& call)>
+    std::function<bool(std::shared_ptr<void>& keep, CancellableSocket*& target,
+                       std::function<IoStatus()>& call)>
         setUp;
 };
 
@@ -200,9 +201,9 @@ std::vector<Blocked> BlockedCalls() {
 
 // Blocks each call on a worker thread, ends it from this thread with end(),
 // then runs check(call, target) for what must hold afterwards.
-void EndEachBlockedCall(const std::function<void(CancellableSocket&)>& end,
-                        const std::function<void(const Blocked&, const std::function<IoStatus()>&,
-                                                 CancellableSocket&)>& check) {
+void EndEachBlockedCall(
+    const std::function<void(CancellableSocket&)>& end,
+    const std::function<void(const Blocked&, const std::function<IoStatus()>&, CancellableSocket&)>& check) {
     for (const Blocked& b : BlockedCalls()) {
         std::shared_ptr<void> keep;
         CancellableSocket* target = nullptr;
