@@ -6,11 +6,13 @@ namespace chat {
 void RegisterMainWindowResources();
 void RegisterInfoDialogResources();
 void RegisterSettingsDialogResources();
+void RegisterTransferDialogResources();
 
 void RegisterChatResources() {
     RegisterMainWindowResources();
     RegisterInfoDialogResources();
     RegisterSettingsDialogResources();
+    RegisterTransferDialogResources();
 }
 
 }  // namespace chat

@@ -6,6 +6,7 @@
 #include "chat/resources/info_dialog_ids.h"
 #include "chat/resources/main_window_ids.h"
 #include "chat/resources/settings_dialog_ids.h"
+#include "chat/resources/transfer_dialog_ids.h"
 
 namespace chat {
 
@@ -20,6 +21,7 @@ constexpr int PortSettingsDialogId = 262;
 constexpr int MiscSettingsDialogId = 263;
 constexpr int RemotePartyDialogId = 268;
 constexpr int CurrentAddressDialogId = 269;
+constexpr int DropChoiceDialogId = 270;
 constexpr int PgpSettingsDialogId = 272;
 constexpr int AccountSettingsDialogId = 557;
 

@@ -15,6 +15,7 @@
 #include "chat/shell/settings.h"
 #include "chat/shell/startup_options.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/drag_and_drop.h"
 #include "chat/transfer/negotiation.h"
 #include "chat/transfer/text_fields.h"
 #include "chat/transfer/transfer_state.h"
@@ -105,6 +106,7 @@ void Initialize(win::Hwnd dialog) {
     MainDialog = dialog;
     SetPartnerInformationHandler(ShowPartnerInformationInABox);
     InstallTransferHooks();
+    InstallDragAndDrop(dialog);
     ApplyStartupOptions(dialog);
 }
 

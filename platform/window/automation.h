@@ -46,6 +46,9 @@ void TypeKeys(Hwnd dialog, int id, const std::string& text, std::uint32_t mods =
 void ListDoubleClick(Hwnd dialog, int id, int index);
 // Drops files on a control as a user would; true when the control took them.
 bool DropFiles(Hwnd dialog, int id, const std::vector<std::string>& paths, std::uint32_t mods = ModNone);
+// Starts dragging out of a drag source control, as the user's drag gesture
+// does once the mouse has moved far enough (the selection stays as it is).
+bool BeginDragOut(Hwnd dialog, int id);
 // Renders the window to a PNG file; false on failure.
 bool GrabToPng(Hwnd w, const std::string& path);
 

@@ -326,6 +326,20 @@ QJsonObject Handle(const Request& r) {
         const std::uint32_t mods = ModsOf(r.Json());
         return Later([h, id, paths, mods] { DropFiles(h, id, paths, mods); });
     }
+    if (op == QLatin1String("select_text")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        const int start = r.Int("start");
+        const int end = r.Int("end");
+        return Later([h, id, start, end] { MleSetSelection(h, id, start, end); });
+    }
+    if (op == QLatin1String("drag_out")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        return Later([h, id] { BeginDragOut(h, id); });
+    }
     if (op == QLatin1String("quit")) {
         PostQuit(r.Int("code"));
         return {};

@@ -343,6 +343,14 @@ class Window:
         """Drops local files on the control as the user would."""
         self._req("drop_files", control, paths=list(paths), mods=_mods(mods))
 
+    def select_text(self, control, start, end):
+        """Selects characters start..end of a multi-line field."""
+        self._req("select_text", control, start=start, end=end)
+
+    def drag_out(self, control):
+        """Starts dragging out of the control as the user's drag gesture would."""
+        self._req("drag_out", control)
+
     def menu(self, item, mods=()):
         """Chooses a menu item (menu bar or a popup menu of the window) as the user would."""
         self._req("menu", item=item, mods=_mods(mods))

@@ -10,10 +10,10 @@ import time
 
 import pytest
 
-from conftest import wait_until
+from conftest import ids, wait_until
 
-CMD_SEND_FILE, CMD_ABORT = 275, 282
-INCOMING_FILE = 1008
+CMD_SEND_FILE, CMD_ABORT = ids.CmdSendFile, ids.CmdAbortTransfer
+INCOMING_FILE = ids.IncomingFileButton
 CHUNK = 8192
 
 
