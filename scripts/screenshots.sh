@@ -9,4 +9,5 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target vantrel -j2
 export QT_QPA_PLATFORM=offscreen
+export CHAT_IDS_DIR="$(realpath "$build")/tests/e2e/chat/ids"
 tests/e2e/chat/run_in_netns.sh /usr/bin/python3 scripts/screenshots.py "$(realpath "$build/chat/vantrel")" out/screenshots
