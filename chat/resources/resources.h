@@ -3,10 +3,16 @@
 // Dialog ids of the chat program and the registration of its templates with
 // the window layer. Each dialog's control ids are in a header of its own.
 
-#include "chat/resources/info_dialog_ids.h"
+#include "chat/resources/about_ids.h"
+#include "chat/resources/account_settings_ids.h"
+#include "chat/resources/current_address_ids.h"
+#include "chat/resources/drop_choice_ids.h"
 #include "chat/resources/main_window_ids.h"
-#include "chat/resources/settings_dialog_ids.h"
-#include "chat/resources/transfer_dialog_ids.h"
+#include "chat/resources/manual_connect_ids.h"
+#include "chat/resources/misc_settings_ids.h"
+#include "chat/resources/pgp_settings_ids.h"
+#include "chat/resources/port_settings_ids.h"
+#include "chat/resources/remote_party_ids.h"
 
 namespace chat {
 

@@ -51,9 +51,11 @@ std::unique_ptr<NetWorker> connectWorker;
 std::atomic<bool> sessionEndOpen{false};
 bool ClaimSessionEnd() { return sessionEndOpen.exchange(false); }
 
-void StopAndJoin(std::unique_ptr<NetWorker>& worker) {
+// The slot is emptied before the wait, so a command the wait lets through
+// finds no worker half stopped.
+void StopAndJoin(std::unique_ptr<NetWorker>& slot) {
+    const std::unique_ptr<NetWorker> worker = std::move(slot);
     if (worker) worker->StopAndJoin();
-    worker.reset();
 }
 
 // A short notice with tones on a thread of its own, which stays detached: it
@@ -400,12 +402,14 @@ void Disconnect(bool wasConnected) {
     const auto [chat, listen] = SessionSockets();
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);
+    // Joined before the window is set: a worker that was just taking a
+    // connection cannot show "Connected!" after this.
+    StopAndJoin(listenWorker);
+    StopAndJoin(connectWorker);
     ClearTextArea(LocalEntry);
     if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
         win::EnableItem(dialog, ListenButton, true);
     SetListenButton(ListenOffText, -1);
-    StopAndJoin(listenWorker);
-    StopAndJoin(connectWorker);
     CloseSocket(chat);
     CloseSocket(listen);
     ShowTitle();

@@ -139,15 +139,24 @@ private:
 void SendControlNow(ControlCode code);
 
 // The two sending threads start with the first message and are stopped and
-// joined by StopSenders (the main window's destruction).
-std::mutex sendersMutex;
-std::unique_ptr<LineQueue> lineQueue;
-std::unique_ptr<ControlSender> controlSender;
+// joined by StopSenders (the main window's destruction). The holder is never
+// destroyed: a process that ends without StopSenders does not wait for them
+// in its static destructors, where their window calls could find no GUI thread.
+struct Senders {
+    std::mutex mutex;
+    std::unique_ptr<LineQueue> lines;
+    std::unique_ptr<ControlSender> controls;
+};
+Senders& TheSenders() {
+    static auto* senders = new Senders;
+    return *senders;
+}
 
 void PushLine(std::string text) {
-    std::lock_guard lock(sendersMutex);
-    if (!lineQueue) lineQueue = std::make_unique<LineQueue>();
-    lineQueue->Push(std::move(text));
+    Senders& senders = TheSenders();
+    std::lock_guard lock(senders.mutex);
+    if (!senders.lines) senders.lines = std::make_unique<LineQueue>();
+    senders.lines->Push(std::move(text));
 }
 
 }  // namespace
@@ -206,18 +215,20 @@ void SendControl(ControlCode code) {
 
 void StartSendControl(ControlCode code) {
     if (code == ControlCode::Offer) TransferCancelled = 0;
-    std::lock_guard lock(sendersMutex);
-    if (!controlSender) controlSender = std::make_unique<ControlSender>(SendControlNow);
-    controlSender->Push(code);
+    Senders& senders = TheSenders();
+    std::lock_guard lock(senders.mutex);
+    if (!senders.controls) senders.controls = std::make_unique<ControlSender>(SendControlNow);
+    senders.controls->Push(code);
 }
 
 void StopSenders() {
     std::unique_ptr<LineQueue> lines;
     std::unique_ptr<ControlSender> controls;
     {
-        std::lock_guard lock(sendersMutex);
-        lines = std::move(lineQueue);
-        controls = std::move(controlSender);
+        Senders& senders = TheSenders();
+        std::lock_guard lock(senders.mutex);
+        lines = std::move(senders.lines);
+        controls = std::move(senders.controls);
     }
     // Destroyed outside the lock: a sending thread may be inside a call that
     // pushes again (a failed line plays its notice, nothing more).

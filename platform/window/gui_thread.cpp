@@ -4,7 +4,6 @@
 // std::mutex, so that the hand-off is visible to ThreadSanitizer; an eventfd
 // watched by the GUI thread's event loop (nested loops included) wakes it.
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@ struct Task {
     enum class State { Pending, Running, Done, Abandoned };
     std::function<void()> fn;
     State state = State::Pending;
+    bool waited = false;  // SendToGui from another thread: its caller waits for it
 };
 
 struct Core {
@@ -88,6 +88,32 @@ void RunNextTask() {
     TheCore().cv.notify_all();
 }
 
+// Runs the oldest task another thread waits for, leaving posted ones queued;
+// false when there is none.
+bool RunNextWaitedTask() {
+    std::shared_ptr<Task> task;
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(TheCore().mutex);
+        for (const auto& queued : TheCore().queue) {
+            if (queued->waited && queued->state == Task::State::Pending) {
+                task = queued;
+                break;
+            }
+        }
+        if (!task) return false;
+        task->state = Task::State::Running;
+        fn = std::move(task->fn);
+    }
+    fn();
+    {
+        std::lock_guard lock(TheCore().mutex);
+        task->state = Task::State::Done;
+    }
+    TheCore().cv.notify_all();
+    return true;
+}
+
 }  // namespace
 
 std::mutex& CoreMutex() { return TheCore().mutex; }
@@ -109,12 +135,14 @@ bool RunOnGui(const std::function<void()>& fn) {
     }
     auto task = std::make_shared<Task>();
     task->fn = fn;
+    task->waited = true;
     {
         std::lock_guard lock(TheCore().mutex);
         if (TheCore().closed || wakeFd.load() < 0) return false;
         TheCore().queue.push_back(task);
     }
     Wake();
+    TheCore().cv.notify_all();  // a GUI thread waiting to join a worker runs it at once
     std::unique_lock lock(TheCore().mutex);
     TheCore().cv.wait(lock, [&] {
         return task->state == Task::State::Done || (TheCore().closed && task->state == Task::State::Pending);
@@ -222,8 +250,10 @@ void WaitServingWorkers(const std::function<bool()>& done) {
             std::this_thread::sleep_for(2ms);
             continue;
         }
-        pollfd wake{fd, POLLIN, 0};
-        if (::poll(&wake, 1, 2) > 0) detail::RunNextTask();
+        if (detail::RunNextWaitedTask()) continue;
+        // A task handed over meanwhile notifies; the time-out rechecks done().
+        std::unique_lock lock(detail::TheCore().mutex);
+        detail::TheCore().cv.wait_for(lock, 2ms);
     }
 }
 

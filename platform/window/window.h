@@ -210,9 +210,9 @@ bool IsGuiThread();
 void SendToGui(const std::function<void()>& fn);
 void PostToGui(std::function<void()> fn);
 // Waits until done() holds. On the GUI thread it meanwhile runs the work
-// other threads hand to it (SendToGui, PostToGui and every window call made
-// from a worker), so a thread that is ending may still use the window while
-// the GUI thread waits to join it. Nothing of the user's input is handled.
+// other threads wait for (SendToGui and every window call made from a
+// worker), so a thread that is ending may still use the window while the GUI
+// thread waits to join it. Posted messages and the user's input wait.
 void WaitServingWorkers(const std::function<bool()>& done);
 
 // ---------------------------------------------------------------- dialogs and frames

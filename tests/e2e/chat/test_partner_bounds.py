@@ -69,6 +69,7 @@ def test_a_flood_of_lines_and_wake_ups_runs_a_bounded_number_of_threads(start_co
         sock.sendall(burst + ECHO_REQUEST)
         replies = wait_for_echo_reply(sock)
         highest = watch.stop()
+        print(f"threads during the flood: idle {idle}, highest {highest}")
         # One dispatcher and one sending thread per connection, one thread per
         # kind of notice playing: a handful, whatever the partner sends.
         assert highest <= idle + 8, f"{highest} threads (idle {idle})"

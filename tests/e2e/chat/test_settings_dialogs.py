@@ -6,6 +6,9 @@ import time
 from conftest import (CMD_ACCOUNT, CMD_MANUAL_CONNECT, CMD_MISC, CMD_PGP, CMD_PORTS, LISTEN_BUTTON, STATUS_LINE, ids,
                       wait_until)
 
+# The PGP dialog's controls that follow its check box.
+PGP_DETAILS = (ids.PgpProgramPath, ids.PgpPassword, ids.PgpUser, ids.PgpShowSessionsBox, ids.PgpProgramLabel,
+               ids.PgpPasswordLabel, ids.PgpUserLabel, ids.PgpDosVersion)
 PORT_SAVE, PORT_CANCEL, PORT_TRANSMIT, PORT_RECEIVE, PORT_FILE, PORT_RESET = (
     ids.PortSave, ids.PortCancel, ids.PortTransmit, ids.PortReceive, ids.PortFile, ids.PortReset)
 
@@ -117,12 +120,12 @@ def test_elapsed_time_switched_on_during_a_session_starts_at_zero(pair):
     ann, bob = pair
     assert ":" not in ann.main.text(STATUS_LINE).split("Hail Monior OFF")[-1]
     ann.main.command(CMD_MISC)
-    dialog = ann.app.wait_window(dialog=263)
+    dialog = ann.app.wait_window(dialog=ids.MiscSettingsDialogId)
     assert dialog.title == "Misc. Settings"
-    assert not dialog.checked(1035)
-    dialog.click(1035)
-    dialog.click(1006)
-    ann.app.wait_no_window(dialog=263)
+    assert not dialog.checked(ids.MiscShowElapsedTime)
+    dialog.click(ids.MiscShowElapsedTime)
+    dialog.click(ids.MiscSave)
+    ann.app.wait_no_window(dialog=ids.MiscSettingsDialogId)
     ann.main.wait_text(STATUS_LINE, lambda t: t.endswith("Hail Monior OFF    0:00:00"), timeout=5)
     ann.main.wait_text(STATUS_LINE, lambda t: t.endswith("    0:00:02"), timeout=5)
 
@@ -130,37 +133,37 @@ def test_elapsed_time_switched_on_during_a_session_starts_at_zero(pair):
 def test_misc_settings_show_and_store_the_check_boxes(start_copy):
     ann = start_copy("ann")
     ann.main.command(CMD_MISC)
-    dialog = ann.app.wait_window(dialog=263)
+    dialog = ann.app.wait_window(dialog=ids.MiscSettingsDialogId)
     # UnhideWhenHailed is -1 in a new record: on, but shown unchecked.
-    assert not dialog.checked(1002)
-    assert dialog.checked(1036)  # notify of QUILLET hails: the stored flag is 0
-    assert dialog.text(1040) == "8893"
-    assert not dialog.enabled(1040)
-    dialog.click(1038)  # direct hail on: its controls come alive
-    assert dialog.checked(1038) and dialog.enabled(1040) and dialog.enabled(1037)
-    dialog.click(1038)
-    assert not dialog.checked(1038) and not dialog.enabled(1040)
-    dialog.click(1012)  # use the network address
-    dialog.click(1006)
-    ann.app.wait_no_window(dialog=263)
+    assert not dialog.checked(ids.MiscUnhideWhenHailed)
+    assert dialog.checked(ids.MiscNotifyQuilletHails)  # notify of QUILLET hails: the stored flag is 0
+    assert dialog.text(ids.MiscDirectHailPort) == "8893"
+    assert not dialog.enabled(ids.MiscDirectHailPort)
+    dialog.click(ids.MiscDirectHailEnabled)  # direct hail on: its controls come alive
+    assert dialog.checked(ids.MiscDirectHailEnabled) and dialog.enabled(ids.MiscDirectHailPort) and dialog.enabled(ids.MiscDirectHailNetwork)
+    dialog.click(ids.MiscDirectHailEnabled)
+    assert not dialog.checked(ids.MiscDirectHailEnabled) and not dialog.enabled(ids.MiscDirectHailPort)
+    dialog.click(ids.MiscUseMachineIp)  # use the network address
+    dialog.click(ids.MiscSave)
+    ann.app.wait_no_window(dialog=ids.MiscSettingsDialogId)
     ann.main.wait_text(STATUS_LINE, lambda t: t.startswith("NETW"))
 
 
 def test_unchecking_pgp_support_greys_its_controls_at_once(start_copy):
     ann = start_copy("ann")
     ann.main.command(CMD_PGP)
-    dialog = ann.app.wait_window(dialog=272)
-    assert not dialog.checked(1002)
-    assert not any(dialog.enabled(c) for c in range(1003, 1011))
-    dialog.click(1002)
-    assert dialog.checked(1002)
-    assert all(dialog.enabled(c) for c in range(1003, 1011))
-    dialog.click(1002)
-    assert not any(dialog.enabled(c) for c in range(1003, 1011))
-    dialog.click(1002)
-    dialog.set_text(1004, "pass phrase of Ann")
-    dialog.click(1000)
-    ann.app.wait_no_window(dialog=272)
+    dialog = ann.app.wait_window(dialog=ids.PgpSettingsDialogId)
+    assert not dialog.checked(ids.PgpEnable)
+    assert not any(dialog.enabled(c) for c in PGP_DETAILS)
+    dialog.click(ids.PgpEnable)
+    assert dialog.checked(ids.PgpEnable)
+    assert all(dialog.enabled(c) for c in PGP_DETAILS)
+    dialog.click(ids.PgpEnable)
+    assert not any(dialog.enabled(c) for c in PGP_DETAILS)
+    dialog.click(ids.PgpEnable)
+    dialog.set_text(ids.PgpPassword, "pass phrase of Ann")
+    dialog.click(ids.PgpSave)
+    ann.app.wait_no_window(dialog=ids.PgpSettingsDialogId)
     ann.main.wait_text(STATUS_LINE, lambda t: t.startswith("PGP    INET"))
     assert b"pass phrase of Ann" not in ann.profile_bytes()
 
@@ -168,22 +171,23 @@ def test_unchecking_pgp_support_greys_its_controls_at_once(start_copy):
 def test_the_account_dialog_shows_the_stored_values_after_reopening(start_copy):
     ann = start_copy("ann")
     ann.main.command(CMD_ACCOUNT)
-    dialog = ann.app.wait_window(dialog=557)
-    values = {1004: "pop.example.test", 1005: "ann@example.test", 1006: "secret-pop-word",
-              1012: "smtp.example.test", 1013: "ann@example.test", 1016: "secret-smtp-word",
-              1017: "ann@reply.test", 1018: "Ann A.", 1007: "Ann"}
+    dialog = ann.app.wait_window(dialog=ids.AccountSettingsDialogId)
+    values = {ids.AccountPopServer: "pop.example.test", ids.AccountPopAddress: "ann@example.test",
+              ids.AccountPopPassword: "secret-pop-word", ids.AccountSmtpServer: "smtp.example.test",
+              ids.AccountSmtpAddress: "ann@example.test", ids.AccountSmtpPassword: "secret-smtp-word",
+              ids.AccountReplyAddress: "ann@reply.test", ids.AccountReplyName: "Ann A.", ids.AccountNickname: "Ann"}
     for control, value in values.items():
         dialog.set_text(control, value)
-    dialog.click(1024)
-    dialog.click(1019)
-    ann.app.wait_no_window(dialog=557)
+    dialog.click(ids.AccountUseSendmail)
+    dialog.click(ids.AccountSave)
+    ann.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
 
     ann.main.command(CMD_ACCOUNT)
-    dialog = ann.app.wait_window(dialog=557)
+    dialog = ann.app.wait_window(dialog=ids.AccountSettingsDialogId)
     assert {c: dialog.text(c) for c in values} == values
-    assert dialog.checked(1024)
-    dialog.click(1020)
-    ann.app.wait_no_window(dialog=557)
+    assert dialog.checked(ids.AccountUseSendmail)
+    dialog.click(ids.AccountCancel)
+    ann.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
     profile = ann.profile_bytes()
     assert b"secret-pop-word" not in profile and b"secret-smtp-word" not in profile
     assert b"pop.example.test" in profile
