@@ -5,6 +5,7 @@
 #include "chat/shell/main_commands.h"
 
 #include <map>
+#include <optional>
 
 #include "chat/hail/hail_state.h"
 #include "chat/resources/resources.h"
@@ -17,6 +18,7 @@
 #include "chat/shell/settings_dialogs.h"
 #include "chat/shell/status_text.h"
 #include "chat/transfer/negotiation.h"
+#include "chat/transfer/text_fields.h"
 #include "shared/message_boxes.h"
 
 namespace chat {
@@ -44,6 +46,21 @@ int TranslatePopupItem(int id) {
     };
     const auto it = table.find(id);
     return it == table.end() ? 0 : it->second;
+}
+
+// The popup-menu items that choose a field's font or colours.
+std::optional<std::pair<int, FieldLook>> FieldLookItem(int id) {
+    static const std::map<int, std::pair<int, FieldLook>> table = {
+        {PopLocalFont, {LocalEntry, FieldLook::Font}},
+        {PopLocalBackColor, {LocalEntry, FieldLook::Background}},
+        {PopLocalForeColor, {LocalEntry, FieldLook::Foreground}},
+        {PopRemoteFont, {RemoteArea, FieldLook::Font}},
+        {PopRemoteBackColor, {RemoteArea, FieldLook::Background}},
+        {PopRemoteForeColor, {RemoteArea, FieldLook::Foreground}},
+    };
+    const auto it = table.find(id);
+    if (it == table.end()) return std::nullopt;
+    return it->second;
 }
 
 void ListenButtonCommand(win::Hwnd dialog) {
@@ -128,6 +145,10 @@ void LoadPopupMenus(win::Hwnd dialog) {
 void MainCommand(win::Hwnd dialog, int id) {
     if (id == PopLocalCurrentAddress) {
         CurrentAddressBox(dialog);
+        return;
+    }
+    if (const auto look = FieldLookItem(id)) {
+        ChooseFieldLook(dialog, look->first, look->second);
         return;
     }
     if (const int translated = TranslatePopupItem(id); translated != 0) {

@@ -35,6 +35,9 @@ struct FileDialogState {
 };
 std::optional<FileDialogState> FileDialogNow(Hwnd dialog);
 bool PressFileDialogOk(Hwnd dialog);
+// Answers the newest open font or colour dialog as if the user picked the
+// value there ("size.Face" / "#RRGGBB"; nullopt cancels). False when none is open.
+bool AnswerPicker(std::optional<std::string> value);
 // Selects a file of the dialog's folder in its list, as a click would.
 bool SelectInFileDialog(Hwnd dialog, const std::string& name);
 // Simulated user input; mods are held for the duration of the event.

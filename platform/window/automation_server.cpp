@@ -250,6 +250,14 @@ QJsonObject Handle(const Request& r) {
         if (!AnswerFileDialog(open, path)) throw Failure{QStringLiteral("not a file dialog")};
         return {};
     }
+    if (op == QLatin1String("answer_picker")) {
+        const QJsonValue v = r.Json().value(QStringLiteral("value"));
+        std::optional<std::string> value;
+        if (v.isString()) value = FromQt(v.toString());
+        if (!AnswerPicker(std::move(value)))
+            throw Failure{QStringLiteral("no font or colour dialog is open")};
+        return {};
+    }
     if (op == QLatin1String("file_dialog")) {
         const auto state = FileDialogNow(OpenFileDialogArg(r));
         if (!state) throw Failure{QStringLiteral("not a file dialog")};

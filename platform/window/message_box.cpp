@@ -3,10 +3,12 @@
 // the caller waits for the answer (in a nested event loop when it is the GUI
 // thread itself). Tests may answer the next ones in advance.
 
+#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -320,6 +322,99 @@ std::optional<std::string> FileDialog(Hwnd owner, const FileDialogSpec& spec) {
     WaitModal(state);
     std::lock_guard lock(CoreMutex());
     return state->done ? state->path : std::nullopt;
+}
+
+namespace {
+
+// The font and colour dialogs open now (GUI thread), newest last.
+std::vector<Hwnd>& Pickers() {
+    static auto* pickers = new std::vector<Hwnd>;
+    return *pickers;
+}
+
+std::string FontNameOf(const QFont& font) {
+    std::string name =
+        std::to_string(font.pointSize() > 0 ? font.pointSize() : 10) + "." + FromQt(font.family());
+    if (font.bold()) name += " Bold";
+    if (font.italic()) name += " Italic";
+    return name;
+}
+
+// Runs a font or colour dialog made by `make` modally; the chosen value as text.
+std::optional<std::string> RunPicker(Hwnd owner, const std::string& title,
+                                     const std::function<QDialog*(Hwnd)>& make) {
+    std::shared_ptr<ModalState> state;
+    OnGuiVoid([&] {
+        auto rec = std::make_shared<Window>();
+        rec->kind = WindowKind::Dialog;
+        rec->owner = owner == Desktop ? NoWindow : owner;
+        rec->modal = std::make_shared<ModalState>();
+        rec->rawText = title;
+        const Hwnd h = Register(rec);
+        QDialog* dialog = make(h);
+        rec->widget = dialog;
+        TagWidget(dialog, h);
+        dialog->setWindowTitle(Latin1(title));
+        Pickers().push_back(h);
+        QObject::connect(dialog, &QObject::destroyed, [h] { std::erase(Pickers(), h); });
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        state = rec->modal;
+    });
+    if (!state) return std::nullopt;
+    WaitModal(state);
+    std::lock_guard lock(CoreMutex());
+    return state->done ? state->path : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FontDialog(Hwnd owner, const std::string& title, const std::string& current) {
+    return RunPicker(owner, title, [current](Hwnd h) -> QDialog* {
+        bool ok = false;
+        QFont start = FontFromName(current, &ok);
+        auto* dialog = new QFontDialog(ok ? start : QFont());
+        dialog->setOption(QFontDialog::DontUseNativeDialog);
+        QObject::connect(dialog, &QDialog::finished, dialog, [h, dialog](int code) {
+            if (code == QDialog::Accepted) {
+                Finish(h, 1, FontNameOf(dialog->selectedFont()));
+            } else {
+                Finish(h, 2);
+            }
+        });
+        return dialog;
+    });
+}
+
+std::optional<std::uint32_t> ColorDialog(Hwnd owner, const std::string& title, std::uint32_t current) {
+    const auto chosen = RunPicker(owner, title, [current](Hwnd h) -> QDialog* {
+        auto* dialog = new QColorDialog(QColor::fromRgb(static_cast<QRgb>(current & 0xffffff)));
+        dialog->setOption(QColorDialog::DontUseNativeDialog);
+        QObject::connect(dialog, &QDialog::finished, dialog, [h, dialog](int code) {
+            if (code == QDialog::Accepted) {
+                Finish(h, 1, FromQt(dialog->selectedColor().name()));
+            } else {
+                Finish(h, 2);
+            }
+        });
+        return dialog;
+    });
+    if (!chosen) return std::nullopt;
+    const QColor color(QString::fromStdString(*chosen));
+    if (!color.isValid()) return std::nullopt;
+    return static_cast<std::uint32_t>(color.rgb() & 0xffffff);
+}
+
+bool AnswerPicker(std::optional<std::string> value) {
+    return OnGui<bool>([&value] {
+        for (auto it = Pickers().rbegin(); it != Pickers().rend(); ++it) {
+            const WindowPtr rec = Live(*it);
+            if (!rec || rec->destroying) continue;
+            Finish(*it, value ? 1 : 2, std::move(value));
+            return true;
+        }
+        return false;
+    });
 }
 
 std::optional<FileDialogState> FileDialogNow(Hwnd dialog) {

@@ -453,6 +453,12 @@ struct FileDialogSpec {
 };
 std::optional<std::string> FileDialog(Hwnd owner, const FileDialogSpec& spec);
 
+// Font dialog starting at `current` ("size.Face[ Bold][ Italic]"); the chosen
+// font in the same form, nullopt on cancel.
+std::optional<std::string> FontDialog(Hwnd owner, const std::string& title, const std::string& current);
+// Colour dialog starting at `current` (0xRRGGBB); the chosen colour, nullopt on cancel.
+std::optional<std::uint32_t> ColorDialog(Hwnd owner, const std::string& title, std::uint32_t current);
+
 // ---------------------------------------------------------------- clipboard, desktop
 
 void SetClipboardText(const std::string& text);

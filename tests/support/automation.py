@@ -233,6 +233,10 @@ class App:
         """Answers the open file dialog, or the next one; None cancels."""
         return self.request("answer_file_dialog", path=path)
 
+    def answer_picker(self, value):
+        """Answers the open font ("size.Face") or colour ("#RRGGBB") dialog; None cancels."""
+        self.request("answer_picker", value=value)
+
     def file_dialog(self):
         """The open file dialog as it stands: dict with folder, name and ok_label."""
         answer = self.request("file_dialog")

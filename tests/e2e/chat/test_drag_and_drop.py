@@ -115,3 +115,26 @@ def test_the_conversation_dragged_out_as_temp1(pair):
     bob.main.select_text(REMOTE_AREA, start, start + len("second line"))
     bob.main.drag_out(REMOTE_AREA)
     wait_until(lambda: open(temp, "rb").read() == b"second line", 5, "the selection")
+
+
+def test_fonts_and_colours_chosen_in_dialogs_are_remembered(start_copy):
+    ann = start_copy("ann")
+    ann.main.menu(ids.PopLocalFont)
+    ann.app.wait_window(title="Font of the typing area")
+    ann.app.answer_picker("14.Monospace Bold")
+    wait_until(lambda: ann.main.font(LOCAL_ENTRY) == "14.Monospace Bold", 5, "the font")
+    ann.main.menu(ids.PopRemoteBackColor)
+    ann.app.wait_window(title="Background colour of the conversation")
+    ann.app.answer_picker("#102030")
+    wait_until(lambda: ann.main.colors(REMOTE_AREA)[1] == 0x102030, 5, "the colour")
+    # Cancelled dialogs change nothing.
+    ann.main.menu(ids.PopRemoteForeColor)
+    ann.app.wait_window(title="Text colour of the conversation")
+    ann.app.answer_picker(None)
+    ann.app.wait_no_window(title="Text colour of the conversation")
+    ann.app.process.terminate()
+    ann.app.process.wait(timeout=10)
+
+    again = start_copy("ann")
+    assert again.main.font(LOCAL_ENTRY) == "14.Monospace Bold"
+    assert again.main.colors(REMOTE_AREA)[1] == 0x102030
