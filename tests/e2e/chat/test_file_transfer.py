@@ -6,6 +6,7 @@ dies, driven through the automation interface."""
 import hashlib
 import os
 import signal
+import socket
 import time
 
 import pytest
@@ -268,3 +269,72 @@ def test_the_partner_withdraws_an_accepted_offer(pair, tmp_path):
     wait_idle(bob)
     received = transfer(ann, bob, again)
     assert sha256(received) == sha256(again)
+
+
+def read_until(sock, marker, timeout=10):
+    """Bytes from the chat connection until one message holds marker."""
+    sock.settimeout(timeout)
+    data = b""
+    while marker not in data:
+        chunk = sock.recv(4096)
+        assert chunk, "the program closed the connection"
+        data += chunk
+    return data
+
+
+def scripted_partner(start_copy):
+    """Ann listens; a partner scripted byte by byte connects and greets."""
+    ann = start_copy("ann")
+    ann.configure(nickname="Ann", reply_name="Ann", ports=(7501, 7502, 7503))
+    ann.listen()
+    sock = socket.create_connection(("127.0.0.1", 7501), timeout=5)
+    ann.wait_connected()
+    sock.sendall(b"000.00.00.000<Eve>***  You have connected to Eve  ***\0")
+    ann.main.wait_text(None, "Vantrel     Connected to Eve at 127.0.0.1")
+    return ann, sock
+
+
+@pytest.mark.parametrize("offered,proposed", [
+    (b"../../etc/passwd", "passwd"),
+    (b"..", "received-file"),
+    (b"a\x01b/", "received-file"),
+    (b"odd\x02name (1).txt", "odd_name (1).txt"),
+])
+def test_a_hostile_file_name_stays_in_the_chosen_folder(start_copy, offered, proposed):
+    ann, sock = scripted_partner(start_copy)
+    try:
+        sock.sendall(b"10.9.9.9<qiletfilter05" + offered + b"\xb0  (5 bytes) 1>\0")
+        open_accept_dialog(ann)
+        state = ann.app.file_dialog()
+        assert (state["folder"], state["name"]) == (ann.folder, proposed)
+        before = set(os.listdir(os.path.dirname(ann.folder)))
+        ann.app.file_dialog_ok()
+        read_until(sock, b"<qiletfilter06>")
+        data = socket.create_connection(("127.0.0.1", 7503), timeout=5)
+        try:
+            data.sendall(b"hello")
+            data.settimeout(10)
+            assert data.recv(10) == b"[@](@)!O]\0"
+        finally:
+            data.close()
+        wait_title(ann, "File successfully received!")
+        with open(os.path.join(ann.folder, proposed), "rb") as f:
+            assert f.read() == b"hello"
+        assert set(os.listdir(os.path.dirname(ann.folder))) == before
+    finally:
+        sock.close()
+
+
+@pytest.mark.parametrize("fields,notice", [
+    (b"x.bin\xb0  (12a bytes) 1", "File offer refused: its size is not a number!"),
+    (b"x.bin\xb0  (9000 bytes) 1", "File offer refused: its chunk count does not fit its size!"),
+])
+def test_an_offer_that_cannot_be_carried_out_is_refused(start_copy, fields, notice):
+    ann, sock = scripted_partner(start_copy)
+    try:
+        sock.sendall(b"10.9.9.9<qiletfilter05" + fields + b">\0")
+        read_until(sock, b"<qiletfilter07>")
+        wait_title(ann, notice)
+        assert not ann.main.enabled(INCOMING_FILE)
+    finally:
+        sock.close()
