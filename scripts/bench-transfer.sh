@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the file-connection benchmark and the chat program (Release,
-# build-bench) and prints, on this machine's loopback and inside a network
-# namespace whose loopback has an MTU of 1500 (as on an Ethernet link):
+# build-bench) and prints, inside network namespaces whose loopback has the
+# host's MTU and an MTU of 1500 (as on an Ethernet link):
 # the engine's loops, a minimal stop-and-wait program, raw TCP, and two real
 # copies of the chat program sending a file to each other.
 # Figures only; nothing is asserted about speed.
@@ -35,9 +35,12 @@ in_netns() {
   fi
 }
 
-echo "== loopback as configured (MTU $(cat /sys/class/net/lo/mtu))"
-"$bench" "$@"
-in_netns "$(cat /sys/class/net/lo/mtu)" /usr/bin/python3 "$programs" --vantrel "$vantrel" "$@"
+# Every figure comes from inside a namespace: a fresh namespace's loopback is
+# slower than the host's, so figures compare only within one setting.
+mtu="$(cat /sys/class/net/lo/mtu)"
+echo "== network namespace, loopback MTU $mtu (as the host's)"
+in_netns "$mtu" "$bench" "$@"
+in_netns "$mtu" /usr/bin/python3 "$programs" --vantrel "$vantrel" "$@"
 
 echo "== network namespace, loopback MTU 1500"
 in_netns 1500 "$bench" "$@"

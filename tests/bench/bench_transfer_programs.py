@@ -67,7 +67,7 @@ def one_run(sender, receiver, source, folder, size):
     while not (os.path.exists(target) and os.path.getsize(target) == size):
         if time.perf_counter() - begin > 300:
             raise RuntimeError("the transfer did not end")
-        time.sleep(0.002)
+        time.sleep(0.01)
     seconds = time.perf_counter() - begin
     wait_until(lambda: "File successfully received!" in r_main.title_history(), 30, "the verdict")
     wait_until(lambda: r_main.title.startswith("Vantrel") and s_main.title.startswith("Vantrel"), 30,
