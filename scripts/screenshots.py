@@ -10,7 +10,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "chat"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
-from automation import App  # noqa: E402
+from automation import App, wait_until  # noqa: E402
 from conftest import Copy  # noqa: E402
 from hailing import (EDIT_RECORD_DIALOG, NAME_LIST, NOTE_FIELD, POP_ADD, POP_EDIT, fill_record, open_list,  # noqa: E402
                      write_list)
@@ -35,7 +35,8 @@ def start(name, records=None):
 def shot(window, name):
     path = os.path.abspath(os.path.join(out, name + ".png"))
     window.screenshot(path)
-    print(path)
+    # Offscreen grabs show no title bar: the title goes beside the picture.
+    print(f"{path}  (title: {window.title!r})")
 
 
 ann = start("ann", {0: (0, "Bob Example", "bob@example.net", "Met at the radio club"),
@@ -72,6 +73,31 @@ try:
     info = ann.app.wait_window(dialog=268)
     shot(info, "dialog-268-remote-party")
     info.click(1001)
+    # A file dropped on LocalEntry, the offer at the partner, the accept
+    # dialog and a transfer in progress (a large file, aborted once shown).
+    notes = os.path.join(root, "meeting-notes.txt")
+    with open(notes, "wb") as f:
+        f.truncate(1 << 30)
+    ann.main.drop_files(1001, [notes])
+    choice = ann.app.wait_window(dialog=270)
+    shot(choice, "dialog-270-drop-choice")
+    choice.click(1000)
+    wait_until(lambda: bob.main.enabled(1008), 10, "the offer")
+    shot(ann.main, "main-offer-waiting")
+    shot(bob.main, "main-incoming-file")
+    bob.main.click(1008)
+    accept = bob.app.wait_window(kind="file_dialog")
+    shot(accept, "dialog-accept-file")
+    bob.app.file_dialog_ok()
+    wait_until(lambda: bob.main.title.startswith("Pct. received") and ann.main.title.startswith("Pct. sent"),
+               30, "a transfer in progress")
+    shot(bob.main, "main-receiving")
+    shot(ann.main, "main-sending")
+    ann.main.menu(282)
+    wait_until(lambda: "File transfer ABORTED!" in bob.main.title_history(), 10, "the abort")
+    wait_until(lambda: bob.main.title.startswith("Vantrel") and ann.main.title.startswith("Vantrel"), 10,
+               "the normal titles")
+
     # Manual connect and the ports are shown idle (listening would stop).
     ann.main.click(1002)
     ann.app.wait_box().answer("ok")

@@ -58,6 +58,9 @@ constexpr int PopRemoteWrap = 22252;
 constexpr int PopRemoteCopy = 22253;
 constexpr int PopRemoteClear = 22254;
 constexpr int PopRemotePhrases = 22255;
+constexpr int PopRemoteFont = 22256;
+constexpr int PopRemoteBackColor = 22257;
+constexpr int PopRemoteForeColor = 22258;
 constexpr int LocalPopupMenu = 23351;
 constexpr int PopLocalSendFile = 23352;
 constexpr int PopLocalAbort = 23353;
@@ -72,5 +75,8 @@ constexpr int PopLocalPaste = 23361;
 constexpr int PopLocalClear = 23362;
 constexpr int PopLocalRemoteInfo = 23363;
 constexpr int PopLocalCurrentAddress = 23364;
+constexpr int PopLocalFont = 23365;
+constexpr int PopLocalBackColor = 23366;
+constexpr int PopLocalForeColor = 23367;
 
 }  // namespace chat

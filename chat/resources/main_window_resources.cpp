@@ -102,6 +102,10 @@ win::MenuTemplate RemotePopup() {
         {PopRemoteCopy, "C~opy", win::MenuNone, {}},
         {PopRemoteClear, "~Clear", win::MenuNone, {}},
         {PopRemotePhrases, "~Phrases", win::MenuNone, {}},
+        {0, "", win::MenuSeparator, {}},
+        {PopRemoteFont, "~Font ...", win::MenuNone, {}},
+        {PopRemoteBackColor, "~Background colour ...", win::MenuNone, {}},
+        {PopRemoteForeColor, "~Text colour ...", win::MenuNone, {}},
     };
     return m;
 }
@@ -123,6 +127,10 @@ win::MenuTemplate LocalPopup() {
         {PopLocalClear, "~Clear", win::MenuNone, {}},
         {PopLocalRemoteInfo, "~Remote party info ...", win::MenuNone, {}},
         {PopLocalCurrentAddress, "Curent I~P address", win::MenuNone, {}},
+        {0, "", win::MenuSeparator, {}},
+        {PopLocalFont, "~Font ...", win::MenuNone, {}},
+        {PopLocalBackColor, "~Background colour ...", win::MenuNone, {}},
+        {PopLocalForeColor, "~Text colour ...", win::MenuNone, {}},
     };
     return m;
 }

@@ -7,12 +7,14 @@ void RegisterMainWindowResources();
 void RegisterInfoDialogResources();
 void RegisterSettingsDialogResources();
 void RegisterHailingListResources();
+void RegisterTransferDialogResources();
 
 void RegisterChatResources() {
     RegisterMainWindowResources();
     RegisterInfoDialogResources();
     RegisterSettingsDialogResources();
     RegisterHailingListResources();
+    RegisterTransferDialogResources();
 }
 
 }  // namespace chat

@@ -7,6 +7,7 @@
 #include "chat/resources/account_settings_ids.h"
 #include "chat/resources/address_record_ids.h"
 #include "chat/resources/current_address_ids.h"
+#include "chat/resources/drop_choice_ids.h"
 #include "chat/resources/hailing_list_ids.h"
 #include "chat/resources/main_window_ids.h"
 #include "chat/resources/manual_connect_ids.h"
@@ -30,6 +31,7 @@ constexpr int PortSettingsDialogId = 262;
 constexpr int MiscSettingsDialogId = 263;
 constexpr int RemotePartyDialogId = 268;
 constexpr int CurrentAddressDialogId = 269;
+constexpr int DropChoiceDialogId = 270;
 constexpr int PgpSettingsDialogId = 272;
 constexpr int AccountSettingsDialogId = 557;
 constexpr int EditRecordDialogId = 759;

@@ -18,6 +18,7 @@
 #include "chat/session/receiver.h"
 #include "chat/session/sender.h"
 #include "chat/session/session_window.h"
+#include "chat/session/transfer_hooks.h"
 #include "chat/session/wire_message.h"
 #include "chat/shell/hail_argument.h"
 #include "chat/shell/local_address.h"
@@ -397,6 +398,7 @@ void Disconnect(bool wasConnected) {
     const bool endClaimed = ClaimSessionEnd();
     if (listenWorker) listenWorker->RequestStop();
     if (connectWorker) connectWorker->RequestStop();
+    if (const auto hooks = CurrentTransferHooks(); hooks.disconnect) hooks.disconnect();
     const auto [chat, listen] = SessionSockets();
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);

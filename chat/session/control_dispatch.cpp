@@ -30,11 +30,11 @@ void DispatchControl(const std::string& work, const std::string& partnerAddress,
             fx.sendControl(ControlCode::WakeUpReceived);
             fx.playNotice(SessionNotice::WakeUpCall);
             break;
-        // File offers, answers and cancellations arrive with the transfer negotiation.
         case wire::ControlDigits::Offer:
         case wire::ControlDigits::OfferAccepted:
         case wire::ControlDigits::OfferRejected:
         case wire::ControlDigits::TransferCancelled:
+            if (fx.transferMessage) fx.transferMessage(*digits, work);
             break;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "chat/session/sender.h"
 #include "chat/session/session_notices.h"
+#include "chat/session/wire_message.h"
 
 namespace chat {
 
@@ -27,10 +28,12 @@ struct ControlEffects {
     std::function<void(ControlCode code)> sendControl;
     std::function<void(SessionNotice notice)> playNotice;  // returns at once; repeats are absorbed
     std::function<void(const PartnerInformation& info)> showPartnerInformation;
+    // Offers, their answers and cancellations go to the file transfer.
+    std::function<void(wire::ControlDigits digits, const std::string& work)> transferMessage;
 };
 
 // Acts on one control message (its text without the origin). Unknown ones
-// and those of the file transfer (handled elsewhere) do nothing.
+// do nothing.
 void DispatchControl(const std::string& work, const std::string& partnerAddress, const ControlEffects& fx);
 
 // One thread per connection that takes the connection's control messages in

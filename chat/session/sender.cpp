@@ -17,6 +17,7 @@
 #include "chat/session/connection.h"
 #include "chat/session/control_sender.h"
 #include "chat/session/session_window.h"
+#include "chat/session/transfer_hooks.h"
 #include "chat/session/wire_message.h"
 #include "chat/shell/local_address.h"
 #include "chat/shell/settings.h"
@@ -200,7 +201,7 @@ void SendControlNow(ControlCode code) {
     if (outcome.awaitDecision) {
         AwaitingDecision = 1;
         SetTitleBar("Waiting for file transfer decision .....");
-        // The decision wait animation arrives with the transfer negotiation.
+        if (const auto hooks = CurrentTransferHooks(); hooks.offerSent) hooks.offerSent();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "chat/session/receiver.h"
+#include "chat/session/transfer_hooks.h"
 #include "chat/shell/settings.h"
 #include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
@@ -47,6 +48,10 @@ ControlEffects WindowControlEffects() {
     fx.sendControl = [](ControlCode code) { StartSendControl(code); };
     fx.playNotice = [](SessionNotice notice) { PlaySessionNotice(notice); };
     fx.showPartnerInformation = [](const PartnerInformation& info) { ShowPartnerInformation(info); };
+    fx.transferMessage = [](wire::ControlDigits digits, const std::string& work) {
+        if (const auto hooks = CurrentTransferHooks(); hooks.controlMessage)
+            hooks.controlMessage(digits, work);
+    };
     return fx;
 }
 

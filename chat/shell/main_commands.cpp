@@ -5,6 +5,7 @@
 #include "chat/shell/main_commands.h"
 
 #include <map>
+#include <optional>
 
 #include "chat/hail/hail_state.h"
 #include "chat/hail/hailing_list_dialog.h"
@@ -17,6 +18,8 @@
 #include "chat/shell/settings.h"
 #include "chat/shell/settings_dialogs.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/negotiation.h"
+#include "chat/transfer/text_fields.h"
 #include "shared/message_boxes.h"
 
 namespace chat {
@@ -44,6 +47,21 @@ int TranslatePopupItem(int id) {
     };
     const auto it = table.find(id);
     return it == table.end() ? 0 : it->second;
+}
+
+// The popup-menu items that choose a field's font or colours.
+std::optional<std::pair<int, FieldLook>> FieldLookItem(int id) {
+    static const std::map<int, std::pair<int, FieldLook>> table = {
+        {PopLocalFont, {LocalEntry, FieldLook::Font}},
+        {PopLocalBackColor, {LocalEntry, FieldLook::Background}},
+        {PopLocalForeColor, {LocalEntry, FieldLook::Foreground}},
+        {PopRemoteFont, {RemoteArea, FieldLook::Font}},
+        {PopRemoteBackColor, {RemoteArea, FieldLook::Background}},
+        {PopRemoteForeColor, {RemoteArea, FieldLook::Foreground}},
+    };
+    const auto it = table.find(id);
+    if (it == table.end()) return std::nullopt;
+    return it->second;
 }
 
 void ListenButtonCommand(win::Hwnd dialog) {
@@ -130,6 +148,10 @@ void MainCommand(win::Hwnd dialog, int id) {
         CurrentAddressBox(dialog);
         return;
     }
+    if (const auto look = FieldLookItem(id)) {
+        ChooseFieldLook(dialog, look->first, look->second);
+        return;
+    }
     if (const int translated = TranslatePopupItem(id); translated != 0) {
         win::SendCommand(dialog, translated);
         return;
@@ -188,7 +210,9 @@ void MainCommand(win::Hwnd dialog, int id) {
             ToggleWrap(dialog, RemoteArea, CmdWrapRemote);
             break;
         case CmdSendFile:
-            break;  // file transfer arrives with the transfer engine
+            win::EnableMenuItem(win::FrameOf(dialog), CmdSendFile, false);
+            ChooseFileToSend();
+            break;
         case CmdPhrases:
             break;  // the phrase window arrives with the phrases
         case CmdMiscSettings:
@@ -204,7 +228,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             win::MleClear(dialog, RemoteArea);
             break;
         case CmdAbortTransfer:
-            break;  // file transfer arrives with the transfer engine
+            AbortTransfer();
+            break;
         case CmdHailingList:
             HailingListDialog(dialog, HailingListMode::EditMode);
             break;
@@ -236,7 +261,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             HailingListDialog(dialog, HailingListMode::SendMode);
             break;
         case IncomingFileButton:
-            break;  // file transfer arrives with the transfer engine
+            AcceptIncomingOffer();
+            break;
         case StatusLine:
             StatusLineCommand(dialog);
             break;

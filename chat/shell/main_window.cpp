@@ -16,6 +16,8 @@
 #include "chat/shell/settings.h"
 #include "chat/shell/startup_options.h"
 #include "chat/shell/status_text.h"
+#include "chat/transfer/drag_and_drop.h"
+#include "chat/transfer/negotiation.h"
 #include "chat/transfer/text_fields.h"
 #include "chat/transfer/transfer_state.h"
 #include "chat/window/remote_area.h"
@@ -104,6 +106,8 @@ void Initialize(win::Hwnd dialog) {
     MainFrame = frame;
     MainDialog = dialog;
     SetPartnerInformationHandler(ShowPartnerInformationInABox);
+    InstallTransferHooks();
+    InstallDragAndDrop(dialog);
     ApplyStartupOptions(dialog);
 }
 
@@ -182,6 +186,7 @@ void Destroy(win::Hwnd dialog) {
     MonitorStop = 1;
     StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
+    StopTransfers();
     StopSession();
     win::EnableItem(dialog, MonitorButton, false);
     MainDialog = win::NoWindow;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "chat/transfer/file_name.h"
 #include "chat/transfer/transfer_format.h"
@@ -40,7 +41,7 @@ public:
         }
     }
     ~PartialFile() {
-        CloseFile();
+        if (fd_ >= 0) ::close(fd_);
         if (!path_.empty()) ::unlink(path_.c_str());
     }
     PartialFile(const PartialFile&) = delete;
@@ -48,7 +49,17 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
 
+    // Collects chunks and writes them out in large pieces: a write per 8 KiB
+    // chunk would cost about as much as the chunk's trip on a fast link.
     bool Write(const char* data, std::size_t length) {
+        if (pending_.size() + length > WriteBehind && !Flush()) return false;
+        pending_.insert(pending_.end(), data, data + length);
+        return true;
+    }
+
+    bool Flush() {
+        const char* data = pending_.data();
+        std::size_t length = pending_.size();
         while (length > 0) {
             const ssize_t n = ::write(fd_, data, length);
             if (n < 0) {
@@ -58,12 +69,15 @@ public:
             data += n;
             length -= static_cast<std::size_t>(n);
         }
+        pending_.clear();
         return true;
     }
 
+    // Writes what is pending and closes the file.
     bool CloseFile() {
         if (fd_ < 0) return true;
-        const bool ok = ::close(fd_) == 0;
+        const bool flushed = Flush();
+        const bool ok = ::close(fd_) == 0 && flushed;
         fd_ = -1;
         return ok;
     }
@@ -91,8 +105,15 @@ public:
     }
 
 private:
+    static constexpr std::size_t WriteBehind = 32 * ChunkSize;
+
     std::string path_;
     int fd_ = -1;
+    std::vector<char> pending_ = [] {
+        std::vector<char> v;
+        v.reserve(WriteBehind);
+        return v;
+    }();
 };
 
 }  // namespace
@@ -127,7 +148,7 @@ TransferResult FileReceiveLoop(net::CancellableSocket& socket, const std::string
         // last is acknowledged only once it is written: the sending side
         // takes that acknowledgement for the file's arrival.
         const bool last = index == count;
-        if (last && !file.Write(chunk, length)) return TransferResult::FileFailed;
+        if (last && !(file.Write(chunk, length) && file.Flush())) return TransferResult::FileFailed;
         const net::IoStatus acknowledged = socket.SendAll(Acknowledgement);
         if (acknowledged == net::IoStatus::Cancelled) return TransferResult::Cancelled;
         // When the last acknowledgement cannot be sent, the file is still

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "chat/transfer/transfer_format.h"
 #include "chat/transfer/transfer_texts.h"
@@ -28,19 +31,38 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
     // Reads exactly `length` bytes; false at an error or the end of the file.
+    // The file is read in large pieces: a read per 8 KiB chunk would cost
+    // about as much as the chunk's trip on a fast link.
     bool ReadExactly(char* buffer, std::size_t length) {
         std::size_t have = 0;
         while (have < length) {
-            const ssize_t n = ::read(fd_, buffer + have, length - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            have += static_cast<std::size_t>(n);
+            if (next_ == end_ && !Refill()) return false;
+            const std::size_t n = std::min(length - have, end_ - next_);
+            std::memcpy(buffer + have, ahead_.data() + next_, n);
+            next_ += n;
+            have += n;
         }
         return true;
     }
 
 private:
+    static constexpr std::size_t ReadAhead = 32 * ChunkSize;
+
+    bool Refill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_, ahead_.data(), ahead_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            next_ = 0;
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+    }
+
     int fd_;
+    std::vector<char> ahead_ = std::vector<char>(ReadAhead);
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
 };
 
 TransferResult FromStatus(net::IoStatus status) {

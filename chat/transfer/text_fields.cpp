@@ -26,6 +26,26 @@ void RememberLook(win::Hwnd dialog, int id) {
 
 }  // namespace
 
+void ChooseFieldLook(win::Hwnd dialog, int id, FieldLook look) {
+    const win::Hwnd control = win::Control(dialog, id);
+    if (control == win::NoWindow) return;
+    const std::string field = id == LocalEntry ? "typing area" : "conversation";
+    if (look == FieldLook::Font) {
+        if (const auto font = win::FontDialog(dialog, "Font of the " + field, win::FontName(control)))
+            win::SetFontName(control, *font);
+        return;
+    }
+    const win::PresParam which =
+        look == FieldLook::Background ? win::PresParam::Background : win::PresParam::Foreground;
+    const std::uint32_t current =
+        win::PresColor(control, which)
+            .value_or(win::ColorIndexToRgb(which == win::PresParam::Background ? -2 : -1));
+    const std::string what =
+        look == FieldLook::Background ? "Background colour of the " : "Text colour of the ";
+    if (const auto rgb = win::ColorDialog(dialog, what + field, current))
+        win::SetColorRgb(control, which, *rgb);
+}
+
 std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m) {
     const int id = static_cast<int>(m.p1);
     switch (m.msg) {

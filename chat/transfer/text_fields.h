@@ -13,4 +13,9 @@ namespace chat {
 // control have it.
 std::intptr_t TextFieldInput(win::Hwnd dialog, const win::Message& m);
 
+// The font, background or text colour of LocalEntry or RemoteArea chosen in
+// a font or colour dialog; remembered like one set any other way.
+enum class FieldLook { Font, Background, Foreground };
+void ChooseFieldLook(win::Hwnd dialog, int id, FieldLook look);
+
 }  // namespace chat

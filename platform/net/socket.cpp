@@ -2,6 +2,7 @@
 #include "platform/net/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -47,6 +48,7 @@ public:
         ++socket.users_;
         fd_ = socket.fd_;
         wake_ = socket.wake_;
+        connected_ = socket.connected_;
         status_ = IoStatus::Ok;
     }
     ~Use() {
@@ -60,12 +62,14 @@ public:
     IoStatus Status() const { return status_; }
     int Fd() const { return fd_; }
     int Wake() const { return wake_; }
+    bool Connected() const { return connected_; }
 
 private:
     CancellableSocket& socket_;
     IoStatus status_ = IoStatus::Closed;
     int fd_ = -1;
     int wake_ = -1;
+    bool connected_ = false;
 };
 
 CancellableSocket::~CancellableSocket() {
@@ -85,9 +89,12 @@ void CancellableSocket::CloseLocked(std::unique_lock<std::mutex>& lock) {
     if (::write(wake_, &one, sizeof one) < 0) {
         // The counter cannot overflow with one write per close; nothing to do.
     }
+    // A call blocked in the kernel on a connection wakes only this way.
+    if (connected_) ::shutdown(fd_, SHUT_RDWR);
     idle_.wait(lock, [this] { return users_ == 0; });
     ::close(fd_);
     fd_ = -1;
+    connected_ = false;
     std::uint64_t drained = 0;
     if (::read(wake_, &drained, sizeof drained) < 0) {
         // Already empty.
@@ -100,9 +107,22 @@ bool CancellableSocket::Adopt(int fd) {
     std::unique_lock lock(mutex_);
     CloseLocked(lock);
     if (!EnsureWakeLocked()) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return false;
     fd_ = fd;
     cancelled_ = false;
+    connected_ = true;
     return true;
+}
+
+void CancellableSocket::MarkConnected(int fd) {
+    std::lock_guard lock(mutex_);
+    if (fd_ != fd) return;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return;
+    connected_ = true;
+    // A cancel that came while the connection was being made shuts it down.
+    if (cancelled_) ::shutdown(fd, SHUT_RDWR);
 }
 
 bool CancellableSocket::Open() {
@@ -114,6 +134,7 @@ bool CancellableSocket::Open() {
     if (fd < 0) return false;
     fd_ = fd;
     cancelled_ = false;
+    connected_ = false;
     return true;
 }
 
@@ -136,6 +157,7 @@ void CancellableSocket::Cancel() {
     if (::write(wake_, &one, sizeof one) < 0) {
         // See CloseLocked.
     }
+    if (connected_) ::shutdown(fd_, SHUT_RDWR);
 }
 
 // The short, non-blocking calls below run under the lock, which Close also
@@ -253,7 +275,10 @@ IoStatus CancellableSocket::Connect(Ipv4Address address, int port, int timeoutMs
     Use use(*this);
     if (use.Status() != IoStatus::Ok) return use.Status();
     const sockaddr_in sin = SocketAddress(address, port);
-    if (::connect(use.Fd(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) return IoStatus::Ok;
+    if (::connect(use.Fd(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) {
+        MarkConnected(use.Fd());
+        return IoStatus::Ok;
+    }
     // The socket is non-blocking: the connection is made in the background
     // while we wait for it together with the wake-up descriptor.
     if (errno != EINPROGRESS && errno != EINTR) return IoStatus::Failed;
@@ -266,7 +291,13 @@ IoStatus CancellableSocket::Connect(Ipv4Address address, int port, int timeoutMs
         errno = error;
         return IoStatus::Failed;
     }
+    MarkConnected(use.Fd());
     return IoStatus::Ok;
+}
+
+bool CancellableSocket::CancelledNow() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
 }
 
 IoStatus CancellableSocket::Receive(char* buffer, std::size_t capacity, std::size_t& received,
@@ -279,15 +310,26 @@ IoStatus CancellableSocket::Receive(char* buffer, std::size_t capacity, std::siz
     Use use(*this);
     if (use.Status() != IoStatus::Ok) return use.Status();
     for (;;) {
-        const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLIN, timeoutMs);
-        if (ready != IoStatus::Ok) return ready;
-        const ssize_t n = ::recv(use.Fd(), buffer, capacity, 0);
+        // On a connection without a time-out the call blocks in the kernel; a
+        // cancel shuts the connection down, which ends it. A time-out needs
+        // the wait in poll().
+        const bool blockInKernel = use.Connected() && timeoutMs < 0;
+        if (!blockInKernel) {
+            const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLIN, timeoutMs);
+            if (ready != IoStatus::Ok) return ready;
+        }
+        const ssize_t n = ::recv(use.Fd(), buffer, capacity, blockInKernel ? 0 : MSG_DONTWAIT);
         if (n > 0) {
             received = static_cast<std::size_t>(n);
             return IoStatus::Ok;
         }
+        const int error = errno;
+        if (CancelledNow()) return IoStatus::Cancelled;
         if (n == 0) return IoStatus::Closed;
-        if (!Retryable(errno)) return IoStatus::Failed;
+        if (!Retryable(error)) {
+            errno = error;
+            return IoStatus::Failed;
+        }
     }
 }
 
@@ -297,12 +339,23 @@ IoStatus CancellableSocket::SendAll(std::string_view bytes, int timeoutMs) {
     std::lock_guard whole(send_);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLOUT, timeoutMs);
-        if (ready != IoStatus::Ok) return ready;
-        const ssize_t n = ::send(use.Fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const bool blockInKernel = use.Connected() && timeoutMs < 0;
+        if (!blockInKernel) {
+            const IoStatus ready = WaitFor(use.Fd(), use.Wake(), POLLOUT, timeoutMs);
+            if (ready != IoStatus::Ok) return ready;
+        }
+        const ssize_t n = ::send(use.Fd(), bytes.data() + sent, bytes.size() - sent,
+                                 MSG_NOSIGNAL | (blockInKernel ? 0 : MSG_DONTWAIT));
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && !Retryable(errno)) {
+            // A send cut short by a cancel's shutdown leaves the rest unsent.
+            if (sent < bytes.size() && CancelledNow()) return IoStatus::Cancelled;
+            continue;
+        }
+        const int error = errno;
+        if (CancelledNow()) return IoStatus::Cancelled;
+        if (n < 0 && !Retryable(error)) {
+            errno = error;
             return IoStatus::Failed;
         }
     }

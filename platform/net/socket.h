@@ -2,9 +2,11 @@
 #pragma once
 // A TCP socket whose blocking calls another thread can end.
 //
-// Accept, Connect, Receive and SendAll wait in poll() together with a wake-up
-// descriptor, so Cancel() from any thread makes every call that is waiting, and
-// every later one, return Cancelled until the socket is closed. Close() cancels
+// Accept and Connect wait in poll() together with a wake-up descriptor; once
+// connected, Receive and SendAll block in the kernel (one call per chunk, as a
+// plain blocking socket), and a cancel shuts the connection down to wake them.
+// So Cancel() from any thread makes every call that is waiting, and every
+// later one, return Cancelled until the socket is closed. Close() cancels
 // first, waits until no other thread is inside a call on the descriptor and
 // only then closes it, so a descriptor number is never used after it was freed
 // (and possibly reused by an unrelated file). A closed socket may be opened
@@ -76,6 +78,9 @@ private:
     // Waits until fd reports `events`, the socket is cancelled or the
     // time-out passes.
     IoStatus WaitFor(int fd, int wake, short events, int timeoutMs = NoTimeout);
+    bool CancelledNow() const;
+    // The socket is connected: later calls block in the kernel.
+    void MarkConnected(int fd);
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;
@@ -83,6 +88,7 @@ private:
     int wake_ = -1;  // eventfd, readable once cancelled
     int users_ = 0;  // threads inside a call on fd_
     bool cancelled_ = false;
+    bool connected_ = false;  // a connection: blocking calls, woken by shutdown
 
     std::mutex lifecycle_;  // serialises Open / Adopt / Close
     std::mutex send_;       // one whole buffer at a time

@@ -26,6 +26,20 @@ bool AnswerBox(Hwnd box, int result);
 void AnswerNextBox(int result);
 // Answer the next file dialog with a path (nullopt = cancel).
 void AnswerNextFileDialog(std::optional<std::string> path);
+// An open file dialog as it stands: its current folder and the text of its
+// file name field; and pressing its OK button as the user would.
+struct FileDialogState {
+    std::string folder;
+    std::string fileName;
+    std::string okLabel;
+};
+std::optional<FileDialogState> FileDialogNow(Hwnd dialog);
+bool PressFileDialogOk(Hwnd dialog);
+// Answers the newest open font or colour dialog as if the user picked the
+// value there ("size.Face" / "#RRGGBB"; nullopt cancels). False when none is open.
+bool AnswerPicker(std::optional<std::string> value);
+// Selects a file of the dialog's folder in its list, as a click would.
+bool SelectInFileDialog(Hwnd dialog, const std::string& name);
 // Simulated user input; mods are held for the duration of the event.
 void ClickControl(Hwnd dialog, int id, std::uint32_t mods = ModNone);
 void ChooseMenuItem(Hwnd frame, int itemId, std::uint32_t mods = ModNone);  // InitMenu of its submenu first
@@ -35,6 +49,9 @@ void TypeKeys(Hwnd dialog, int id, const std::string& text, std::uint32_t mods =
 void ListDoubleClick(Hwnd dialog, int id, int index);
 // Drops files on a control as a user would; true when the control took them.
 bool DropFiles(Hwnd dialog, int id, const std::vector<std::string>& paths, std::uint32_t mods = ModNone);
+// Starts dragging out of a drag source control, as the user's drag gesture
+// does once the mouse has moved far enough (the selection stays as it is).
+bool BeginDragOut(Hwnd dialog, int id);
 // Renders the window to a PNG file; false on failure.
 bool GrabToPng(Hwnd w, const std::string& path);
 

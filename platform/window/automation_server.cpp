@@ -144,6 +144,16 @@ QJsonObject Later(std::function<void()> action) {
     return {};
 }
 
+// The file dialog named by "hwnd", or the newest open one.
+Hwnd OpenFileDialogArg(const Request& r) {
+    if (r.Json().contains(QStringLiteral("hwnd"))) return r.WindowArg();
+    Hwnd open = NoWindow;
+    for (const WindowPtr& w : AllWindows())
+        if (w->kind == WindowKind::FileDialog && w->widget && !w->destroying) open = w->hwnd;
+    if (open == NoWindow) throw Failure{QStringLiteral("no file dialog is open")};
+    return open;
+}
+
 QJsonObject Handle(const Request& r) {
     const QString op = r.Str("op");
     if (op == QLatin1String("ping")) return {};
@@ -243,6 +253,31 @@ QJsonObject Handle(const Request& r) {
         if (!AnswerFileDialog(open, path)) throw Failure{QStringLiteral("not a file dialog")};
         return {};
     }
+    if (op == QLatin1String("answer_picker")) {
+        const QJsonValue v = r.Json().value(QStringLiteral("value"));
+        std::optional<std::string> value;
+        if (v.isString()) value = FromQt(v.toString());
+        if (!AnswerPicker(std::move(value)))
+            throw Failure{QStringLiteral("no font or colour dialog is open")};
+        return {};
+    }
+    if (op == QLatin1String("file_dialog")) {
+        const auto state = FileDialogNow(OpenFileDialogArg(r));
+        if (!state) throw Failure{QStringLiteral("not a file dialog")};
+        return {{QStringLiteral("folder"), QString::fromStdString(state->folder)},  // file names as UTF-8
+                {QStringLiteral("name"), QString::fromStdString(state->fileName)},
+                {QStringLiteral("ok_label"), Latin1(state->okLabel)}};
+    }
+    if (op == QLatin1String("file_dialog_select")) {
+        if (!SelectInFileDialog(OpenFileDialogArg(r), r.Str("name").toStdString()))
+            throw Failure{QStringLiteral("no such file in the dialog's folder")};
+        return {};
+    }
+    if (op == QLatin1String("file_dialog_ok")) {
+        const Hwnd dialog = OpenFileDialogArg(r);
+        if (!FileDialogNow(dialog)) throw Failure{QStringLiteral("not a file dialog")};
+        return Later([dialog] { PressFileDialogOk(dialog); });
+    }
 
     // Actions: checked now, carried out after the answer.
     if (op == QLatin1String("set_text")) {
@@ -301,6 +336,20 @@ QJsonObject Handle(const Request& r) {
         }
         const std::uint32_t mods = ModsOf(r.Json());
         return Later([h, id, paths, mods] { DropFiles(h, id, paths, mods); });
+    }
+    if (op == QLatin1String("select_text")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        const int start = r.Int("start");
+        const int end = r.Int("end");
+        return Later([h, id, start, end] { MleSetSelection(h, id, start, end); });
+    }
+    if (op == QLatin1String("drag_out")) {
+        const Hwnd h = r.WindowArg();
+        r.Target();
+        const int id = r.ControlId();
+        return Later([h, id] { BeginDragOut(h, id); });
     }
     if (op == QLatin1String("quit")) {
         PostQuit(r.Int("code"));

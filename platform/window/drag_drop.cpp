@@ -83,6 +83,10 @@ public:
     DragSourceFilter(std::function<void()> onBegin, QObject* parent)
         : QObject(parent), onBegin_(std::move(onBegin)) {}
 
+    void Begin() {
+        if (onBegin_) onBegin_();
+    }
+
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(e);
@@ -104,7 +108,7 @@ public:
                 return false;
             pressed_ = false;
             SetKeyState(ModsFromQt(m->modifiers()));
-            if (onBegin_) onBegin_();
+            Begin();
             return true;  // the drag is ours, not a text selection
         }
         return false;
@@ -154,6 +158,20 @@ bool DragFileOut(Hwnd dialog, int id, const std::string& path, int iconId) {
             drag->setPixmap(QIcon(QFile::decodeName(QByteArray::fromStdString(icon))).pixmap(32, 32));
         const Qt::DropAction done = drag->exec(Qt::CopyAction, Qt::CopyAction);
         return done != Qt::IgnoreAction;
+    });
+}
+
+bool BeginDragOut(Hwnd dialog, int id) {
+    return OnGui<bool>([&] {
+        const WindowPtr c = ControlRecord(dialog, id);
+        if (!c || !c->widget->isEnabled()) return false;
+        for (QObject* child : EventTarget(c->widget)->children()) {
+            if (auto* source = dynamic_cast<DragSourceFilter*>(child)) {
+                source->Begin();
+                return true;
+            }
+        }
+        return false;
     });
 }
 

@@ -3,9 +3,13 @@
 // the caller waits for the answer (in a nested event loop when it is the GUI
 // thread itself). Tests may answer the next ones in advance.
 
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -70,6 +74,56 @@ std::optional<std::optional<std::string>> TakeFileAnswer() {
 
 QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A file dialog whose OK a procedure may refuse.
+class CheckedFileDialog : public QFileDialog {
+public:
+    CheckedFileDialog(const QString& title, Hwnd h, std::function<bool(Hwnd, const std::string&)> onOk)
+        : QFileDialog(nullptr, title), hwnd_(h), onOk_(std::move(onOk)) {}
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (onOk_ && !files.isEmpty() && !onOk_(hwnd_, ToPath(files.first()))) return;
+        QFileDialog::accept();
+    }
+
+private:
+    Hwnd hwnd_;
+    std::function<bool(Hwnd, const std::string&)> onOk_;
+};
+
+QLineEdit* NameField(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+QPushButton* OkButton(QFileDialog* dialog) {
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!box) return nullptr;
+    QPushButton* ok = box->button(QDialogButtonBox::Open);
+    return ok ? ok : box->button(QDialogButtonBox::Save);
+}
+
+QFileDialog* OpenFileDialog(Hwnd dialog) {
+    const WindowPtr rec = Live(dialog);
+    if (!rec || rec->kind != WindowKind::FileDialog || rec->destroying) return nullptr;
+    return qobject_cast<QFileDialog*>(rec->widget.data());
+}
+
+void StartIn(QFileDialog* dialog, const std::string& startPath) {
+    if (startPath.empty()) return;
+    const QFileInfo start(FromPath(startPath));
+    if (start.isDir()) {
+        dialog->setDirectory(start.absoluteFilePath());
+        return;
+    }
+    dialog->setDirectory(start.absolutePath());
+    const QString name = start.fileName();
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+        dialog->setNameFilter(name);
+    } else if (!name.isEmpty()) {
+        dialog->selectFile(name);
+    }
+}
 
 }  // namespace
 
@@ -211,6 +265,190 @@ std::optional<std::string> FileDialog(Hwnd owner, const std::string& title, cons
     WaitModal(state);
     std::lock_guard lock(CoreMutex());
     return state->done ? state->path : std::nullopt;
+}
+
+std::optional<std::string> FileDialog(Hwnd owner, const FileDialogSpec& spec) {
+    std::shared_ptr<ModalState> state;
+    std::optional<std::optional<std::string>> answered;
+    OnGuiVoid([&] {
+        if ((answered = TakeFileAnswer())) return;
+        auto rec = std::make_shared<Window>();
+        rec->kind = WindowKind::FileDialog;
+        rec->owner = owner == Desktop ? NoWindow : owner;
+        rec->modal = std::make_shared<ModalState>();
+        rec->rawText = spec.title;
+        const Hwnd h = Register(rec);
+
+        auto* dialog = new CheckedFileDialog(Latin1(spec.title), h, spec.onOk);
+        rec->widget = dialog;
+        TagWidget(dialog, h);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        // The procedure decides about existing files itself.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!spec.okLabel.empty()) dialog->setLabelText(QFileDialog::Accept, MnemonicText(spec.okLabel));
+        if (!spec.nameLabel.empty())
+            dialog->setLabelText(QFileDialog::FileName, MnemonicText(spec.nameLabel));
+        StartIn(dialog, spec.startPath);
+        if (QLineEdit* name = NameField(dialog)) {
+            if (spec.nameLimit > 0) name->setMaxLength(spec.nameLimit);
+            if (!spec.fileName.empty()) name->setText(FromPath(spec.fileName));
+        }
+        if (spec.onSelected) {
+            QObject::connect(dialog, &QFileDialog::currentChanged, dialog,
+                             [h, dialog, onSelected = spec.onSelected](const QString& path) {
+                                 if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+                                 const auto title = onSelected(ToPath(path));
+                                 if (!title) return;
+                                 if (const WindowPtr r = Live(h)) r->rawText = *title;
+                                 dialog->setWindowTitle(Latin1(*title));
+                             });
+        }
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [h, dialog](int code) {
+            const QStringList files = dialog->selectedFiles();
+            if (code == QDialog::Accepted && !files.isEmpty()) {
+                Finish(h, 1, ToPath(files.first()));
+            } else {
+                Finish(h, 2);
+            }
+        });
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        state = rec->modal;
+    });
+    if (answered) return *answered;
+    if (!state) return std::nullopt;
+    WaitModal(state);
+    std::lock_guard lock(CoreMutex());
+    return state->done ? state->path : std::nullopt;
+}
+
+namespace {
+
+// The font and colour dialogs open now (GUI thread), newest last.
+std::vector<Hwnd>& Pickers() {
+    static auto* pickers = new std::vector<Hwnd>;
+    return *pickers;
+}
+
+std::string FontNameOf(const QFont& font) {
+    std::string name =
+        std::to_string(font.pointSize() > 0 ? font.pointSize() : 10) + "." + FromQt(font.family());
+    if (font.bold()) name += " Bold";
+    if (font.italic()) name += " Italic";
+    return name;
+}
+
+// Runs a font or colour dialog made by `make` modally; the chosen value as text.
+std::optional<std::string> RunPicker(Hwnd owner, const std::string& title,
+                                     const std::function<QDialog*(Hwnd)>& make) {
+    std::shared_ptr<ModalState> state;
+    OnGuiVoid([&] {
+        auto rec = std::make_shared<Window>();
+        rec->kind = WindowKind::Dialog;
+        rec->owner = owner == Desktop ? NoWindow : owner;
+        rec->modal = std::make_shared<ModalState>();
+        rec->rawText = title;
+        const Hwnd h = Register(rec);
+        QDialog* dialog = make(h);
+        rec->widget = dialog;
+        TagWidget(dialog, h);
+        dialog->setWindowTitle(Latin1(title));
+        Pickers().push_back(h);
+        QObject::connect(dialog, &QObject::destroyed, [h] { std::erase(Pickers(), h); });
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        state = rec->modal;
+    });
+    if (!state) return std::nullopt;
+    WaitModal(state);
+    std::lock_guard lock(CoreMutex());
+    return state->done ? state->path : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FontDialog(Hwnd owner, const std::string& title, const std::string& current) {
+    return RunPicker(owner, title, [current](Hwnd h) -> QDialog* {
+        bool ok = false;
+        QFont start = FontFromName(current, &ok);
+        auto* dialog = new QFontDialog(ok ? start : QFont());
+        dialog->setOption(QFontDialog::DontUseNativeDialog);
+        QObject::connect(dialog, &QDialog::finished, dialog, [h, dialog](int code) {
+            if (code == QDialog::Accepted) {
+                Finish(h, 1, FontNameOf(dialog->selectedFont()));
+            } else {
+                Finish(h, 2);
+            }
+        });
+        return dialog;
+    });
+}
+
+std::optional<std::uint32_t> ColorDialog(Hwnd owner, const std::string& title, std::uint32_t current) {
+    const auto chosen = RunPicker(owner, title, [current](Hwnd h) -> QDialog* {
+        auto* dialog = new QColorDialog(QColor::fromRgb(static_cast<QRgb>(current & 0xffffff)));
+        dialog->setOption(QColorDialog::DontUseNativeDialog);
+        QObject::connect(dialog, &QDialog::finished, dialog, [h, dialog](int code) {
+            if (code == QDialog::Accepted) {
+                Finish(h, 1, FromQt(dialog->selectedColor().name()));
+            } else {
+                Finish(h, 2);
+            }
+        });
+        return dialog;
+    });
+    if (!chosen) return std::nullopt;
+    const QColor color(QString::fromStdString(*chosen));
+    if (!color.isValid()) return std::nullopt;
+    return static_cast<std::uint32_t>(color.rgb() & 0xffffff);
+}
+
+bool AnswerPicker(std::optional<std::string> value) {
+    return OnGui<bool>([&value] {
+        for (auto it = Pickers().rbegin(); it != Pickers().rend(); ++it) {
+            const WindowPtr rec = Live(*it);
+            if (!rec || rec->destroying) continue;
+            Finish(*it, value ? 1 : 2, std::move(value));
+            return true;
+        }
+        return false;
+    });
+}
+
+std::optional<FileDialogState> FileDialogNow(Hwnd dialog) {
+    return OnGui<std::optional<FileDialogState>>([dialog]() -> std::optional<FileDialogState> {
+        QFileDialog* d = OpenFileDialog(dialog);
+        if (!d) return std::nullopt;
+        FileDialogState state;
+        state.folder = ToPath(d->directory().absolutePath());
+        if (QLineEdit* name = NameField(d)) state.fileName = ToPath(name->text());
+        if (QPushButton* ok = OkButton(d)) state.okLabel = FromQt(ok->text());
+        return state;
+    });
+}
+
+bool PressFileDialogOk(Hwnd dialog) {
+    return OnGui<bool>([dialog] {
+        QFileDialog* d = OpenFileDialog(dialog);
+        QPushButton* ok = d ? OkButton(d) : nullptr;
+        if (!ok || !ok->isEnabled()) return false;
+        ok->click();
+        return true;
+    });
+}
+
+bool SelectInFileDialog(Hwnd dialog, const std::string& name) {
+    return OnGui<bool>([dialog, name] {
+        QFileDialog* d = OpenFileDialog(dialog);
+        if (!d) return false;
+        const QString path = d->directory().absoluteFilePath(FromPath(name));
+        if (!QFileInfo(path).isFile()) return false;
+        d->selectFile(FromPath(name));
+        emit d->currentChanged(path);
+        return true;
+    });
 }
 
 void AnswerNextBox(int result) {

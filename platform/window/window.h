@@ -439,6 +439,29 @@ int MessageBox(Hwnd owner, const std::string& title, const std::string& text, st
 std::optional<std::string> FileDialog(Hwnd owner, const std::string& title, const std::string& startPath,
                                       bool save);
 
+// A file dialog with a procedure of its own.
+struct FileDialogSpec {
+    std::string title;
+    std::string okLabel;    // "~" marks the mnemonic; empty keeps the default
+    std::string nameLabel;  // label of the file name field; empty keeps the default
+    std::string startPath;  // a folder, or a folder and a file name
+    bool save = false;      // save-as: any name may be typed; open: an existing file
+    std::string fileName;   // put into the file name field when the dialog starts
+    int nameLimit = 0;      // characters the file name field takes, 0 = no limit
+    // GUI thread: a file was selected in the list; returns the dialog's new
+    // title, or nothing to keep it.
+    std::function<std::optional<std::string>(const std::string& path)> onSelected;
+    // GUI thread: OK was pressed with this full path; false keeps the dialog open.
+    std::function<bool(Hwnd dialog, const std::string& path)> onOk;
+};
+std::optional<std::string> FileDialog(Hwnd owner, const FileDialogSpec& spec);
+
+// Font dialog starting at `current` ("size.Face[ Bold][ Italic]"); the chosen
+// font in the same form, nullopt on cancel.
+std::optional<std::string> FontDialog(Hwnd owner, const std::string& title, const std::string& current);
+// Colour dialog starting at `current` (0xRRGGBB); the chosen colour, nullopt on cancel.
+std::optional<std::uint32_t> ColorDialog(Hwnd owner, const std::string& title, std::uint32_t current);
+
 // ---------------------------------------------------------------- clipboard, desktop
 
 void SetClipboardText(const std::string& text);

@@ -233,6 +233,23 @@ class App:
         """Answers the open file dialog, or the next one; None cancels."""
         return self.request("answer_file_dialog", path=path)
 
+    def answer_picker(self, value):
+        """Answers the open font ("size.Face") or colour ("#RRGGBB") dialog; None cancels."""
+        self.request("answer_picker", value=value)
+
+    def file_dialog(self):
+        """The open file dialog as it stands: dict with folder, name and ok_label."""
+        answer = self.request("file_dialog")
+        return {"folder": answer["folder"], "name": answer["name"], "ok_label": answer["ok_label"]}
+
+    def file_dialog_select(self, name):
+        """Selects a file of the open file dialog's folder in its list."""
+        self.request("file_dialog_select", name=name)
+
+    def file_dialog_ok(self):
+        """Presses OK of the open file dialog with its fields as they stand."""
+        self.request("file_dialog_ok")
+
     def tones(self):
         """Tones played so far as (frequency Hz, duration ms)."""
         return [(t[0], t[1]) for t in self.request("tones")["tones"]]
@@ -329,6 +346,14 @@ class Window:
     def drop_files(self, control, paths, mods=()):
         """Drops local files on the control as the user would."""
         self._req("drop_files", control, paths=list(paths), mods=_mods(mods))
+
+    def select_text(self, control, start, end):
+        """Selects characters start..end of a multi-line field."""
+        self._req("select_text", control, start=start, end=end)
+
+    def drag_out(self, control):
+        """Starts dragging out of the control as the user's drag gesture would."""
+        self._req("drag_out", control)
 
     def menu(self, item, mods=()):
         """Chooses a menu item (menu bar or a popup menu of the window) as the user would."""

@@ -161,6 +161,28 @@ TEST(DispatchControlTest, EachControlMessageGetsItsAnswer) {
     }
 }
 
+TEST(DispatchControlTest, TheTransfersMessagesGoToTheTransferWhole) {
+    const std::vector<std::pair<std::string, wire::ControlDigits>> cases = {
+        {"<qiletfilter05a b\xb0  (12 bytes) 1>", wire::ControlDigits::Offer},
+        {"<qiletfilter06>", wire::ControlDigits::OfferAccepted},
+        {"<qiletfilter07>", wire::ControlDigits::OfferRejected},
+        {"<qiletfilter12>", wire::ControlDigits::TransferCancelled},
+    };
+    for (const auto& [work, digits] : cases) {
+        RecordedControl recorded;
+        std::vector<std::pair<wire::ControlDigits, std::string>> handed;
+        ControlEffects fx = recorded.Effects();
+        fx.transferMessage = [&handed](wire::ControlDigits d, const std::string& w) {
+            handed.emplace_back(d, w);
+        };
+        DispatchControl(work, "10.0.0.2", fx);
+        ASSERT_EQ(handed.size(), 1u) << work;
+        EXPECT_EQ(handed[0].first, digits) << work;
+        EXPECT_EQ(handed[0].second, work);
+        EXPECT_TRUE(recorded.sent.empty()) << work;
+    }
+}
+
 TEST(DispatchControlTest, AnInformationReplyShowsThePartnersFields) {
     RecordedControl recorded;
     DispatchControl(
