@@ -70,22 +70,22 @@ struct SettingsRecord {
     SettingWord Reserved[11]{};              // 196..239, zero in a new record
 
     // Strings (buffer sizes include the terminator of the stored form).
-    SharedText PopServer{260};      // "MAILSERVER"
-    SharedText PopAddress{260};     // "USERNAME"
-    SharedText PopPassword{260};    // "MPW", kept protected
-    SharedText SmtpServer{260};     // "MAILSERVER2"
-    SharedText SmtpAddress{260};    // "USERNAME2"
-    SharedText SmtpPassword{260};   // "MPW2", kept protected
-    SharedText Nickname{260};       // "NICKNAME"
-    SharedText ReplyToName{260};    // "RTNAME"
-    SharedText ReplyToAddress{260}; // "RTEMA"
-    SharedText DownloadDir{260};    // "DEFDLDIR"
-    SharedText UploadDir{260};      // "DEFULDIR"
-    SharedText LocalFont{96};       // "ENTRY1FONT"
-    SharedText RemoteFont{96};      // "ENTRY2FONT"
-    SharedText PgpProgram{260};     // "PEXEFILE"
-    SharedText PgpPassPhrase{260};  // "PPASSWORD", kept protected
-    SharedText PgpUserId{260};      // "PUSERID"
+    SharedText PopServer{260};       // "MAILSERVER"
+    SharedText PopAddress{260};      // "USERNAME"
+    SharedText PopPassword{260};     // "MPW", kept protected
+    SharedText SmtpServer{260};      // "MAILSERVER2"
+    SharedText SmtpAddress{260};     // "USERNAME2"
+    SharedText SmtpPassword{260};    // "MPW2", kept protected
+    SharedText Nickname{260};        // "NICKNAME"
+    SharedText ReplyToName{260};     // "RTNAME"
+    SharedText ReplyToAddress{260};  // "RTEMA"
+    SharedText DownloadDir{260};     // "DEFDLDIR"
+    SharedText UploadDir{260};       // "DEFULDIR"
+    SharedText LocalFont{96};        // "ENTRY1FONT"
+    SharedText RemoteFont{96};       // "ENTRY2FONT"
+    SharedText PgpProgram{260};      // "PEXEFILE"
+    SharedText PgpPassPhrase{260};   // "PPASSWORD", kept protected
+    SharedText PgpUserId{260};       // "PUSERID"
 };
 
 static_assert(sizeof(SettingWord) == 4, "one stored word per field");

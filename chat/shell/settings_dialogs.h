@@ -6,10 +6,10 @@
 
 namespace chat {
 
-void ManualConnectDialog(win::Hwnd owner);   // dialog 261
-void PortSettingsDialog(win::Hwnd owner);    // dialog 262
-void MiscSettingsDialog(win::Hwnd owner);    // dialog 263
-void PgpSettingsDialog(win::Hwnd owner);     // dialog 272
-void AccountSettingsDialog(win::Hwnd owner); // dialog 557
+void ManualConnectDialog(win::Hwnd owner);    // dialog 261
+void PortSettingsDialog(win::Hwnd owner);     // dialog 262
+void MiscSettingsDialog(win::Hwnd owner);     // dialog 263
+void PgpSettingsDialog(win::Hwnd owner);      // dialog 272
+void AccountSettingsDialog(win::Hwnd owner);  // dialog 557
 
 }  // namespace chat
