@@ -217,54 +217,11 @@ int MessageBox(Hwnd owner, const std::string& title, const std::string& text, st
 
 std::optional<std::string> FileDialog(Hwnd owner, const std::string& title, const std::string& startPath,
                                       bool save) {
-    std::shared_ptr<ModalState> state;
-    std::optional<std::optional<std::string>> answered;
-    OnGuiVoid([&] {
-        if ((answered = TakeFileAnswer())) return;
-        auto rec = std::make_shared<Window>();
-        rec->kind = WindowKind::FileDialog;
-        rec->owner = owner == Desktop ? NoWindow : owner;
-        rec->modal = std::make_shared<ModalState>();
-        rec->rawText = title;
-        const Hwnd h = Register(rec);
-
-        auto* dialog = new QFileDialog(nullptr, Latin1(title));
-        rec->widget = dialog;
-        TagWidget(dialog, h);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (!startPath.empty()) {
-            const QFileInfo start(FromPath(startPath));
-            if (start.isDir()) {
-                dialog->setDirectory(start.absoluteFilePath());
-            } else {
-                dialog->setDirectory(start.absolutePath());
-                const QString name = start.fileName();
-                if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
-                    dialog->setNameFilter(name);
-                } else if (!name.isEmpty()) {
-                    dialog->selectFile(name);
-                }
-            }
-        }
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [h, dialog](int code) {
-            const QStringList files = dialog->selectedFiles();
-            if (code == QDialog::Accepted && !files.isEmpty()) {
-                Finish(h, 1, ToPath(files.first()));
-            } else {
-                Finish(h, 2);
-            }
-        });
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->show();
-        state = rec->modal;
-    });
-    if (answered) return *answered;
-    if (!state) return std::nullopt;
-    WaitModal(state);
-    std::lock_guard lock(CoreMutex());
-    return state->done ? state->path : std::nullopt;
+    FileDialogSpec spec;
+    spec.title = title;
+    spec.startPath = startPath;
+    spec.save = save;
+    return FileDialog(owner, spec);
 }
 
 std::optional<std::string> FileDialog(Hwnd owner, const FileDialogSpec& spec) {
