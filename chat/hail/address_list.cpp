@@ -10,33 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/private_file.h"
+
 namespace chat {
 namespace {
-
-void Put(AddressRecordBytes& bytes, AddressRecordField field, std::string_view value) {
-    const std::string fitted = FitAddressField(value, field);
-    std::memcpy(bytes.data() + field.offset, fitted.data(), fitted.size());
-}
-
-std::string Take(std::span<const char, AddressRecordSize> bytes, AddressRecordField field) {
-    return FitAddressField(std::string_view(bytes.data() + field.offset, field.size), field);
-}
 
 unsigned char Lower(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -45,19 +26,14 @@ bool InUse(const AddressRecord& record) {
     return record.Slot >= 0 && static_cast<std::size_t>(record.Slot) < AddressListCount;
 }
 
-std::string FitAddressField(std::string_view value, AddressRecordField field) {
-    value = value.substr(0, field.size - 1);
-    return std::string(value.substr(0, value.find('\0')));
-}
-
 AddressRecordBytes EncodeAddressRecord(const AddressRecord& record) {
     AddressRecordBytes bytes{};
     const auto slot = static_cast<std::uint16_t>(record.Slot);
     bytes[AddressSlotOffset] = static_cast<char>(slot & 0xFF);
     bytes[AddressSlotOffset + 1] = static_cast<char>(slot >> 8);
-    Put(bytes, AddressNameField, record.Name);
-    Put(bytes, AddressAddressField, record.Address);
-    Put(bytes, AddressRemarkField, record.Remark);
+    PutTextField(bytes, AddressNameField, record.Name);
+    PutTextField(bytes, AddressAddressField, record.Address);
+    PutTextField(bytes, AddressRemarkField, record.Remark);
     return bytes;
 }
 
@@ -66,9 +42,9 @@ AddressRecord DecodeAddressRecord(std::span<const char, AddressRecordSize> bytes
     const auto low = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[AddressSlotOffset]));
     const auto high = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[AddressSlotOffset + 1]));
     record.Slot = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-    record.Name = Take(bytes, AddressNameField);
-    record.Address = Take(bytes, AddressAddressField);
-    record.Remark = Take(bytes, AddressRemarkField);
+    record.Name = TakeTextField(bytes, AddressNameField);
+    record.Address = TakeTextField(bytes, AddressAddressField);
+    record.Remark = TakeTextField(bytes, AddressRemarkField);
     return record;
 }
 
@@ -118,17 +94,7 @@ LoadResult LoadAddressList(const std::string& fileName, AddressList& list) {
 }
 
 bool SaveAddressList(const std::string& fileName, const AddressList& list) {
-    std::string temp = fileName + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // created with mode 0600
-    if (fd < 0) return false;
-    const bool written =
-        ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, EncodeAddressList(list)) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), fileName.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return files::ReplacePrivateFile(fileName, EncodeAddressList(list), fileName + ".XXXXXX");
 }
 
 std::optional<std::size_t> ChooseFreeRecord(const AddressList& list) {

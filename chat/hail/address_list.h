@@ -14,13 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "chat/hail/text_field.h"
+
 namespace chat {
 
 // Stored in "ql.dat": never move a field.
-struct AddressRecordField {
-    std::size_t offset;
-    std::size_t size;  // terminator included
-};
+using AddressRecordField = TextField;
 inline constexpr std::size_t AddressSlotOffset = 0;  // signed 16-bit little-endian
 inline constexpr AddressRecordField AddressNameField{2, 260};
 inline constexpr AddressRecordField AddressAddressField{262, 260};
@@ -47,7 +46,9 @@ using AddressRecordBytes = std::array<char, AddressRecordSize>;
 bool InUse(const AddressRecord& record);
 
 // The text as its field keeps it: at most size - 1 characters, ended at a NUL.
-std::string FitAddressField(std::string_view value, AddressRecordField field);
+inline std::string FitAddressField(std::string_view value, AddressRecordField field) {
+    return FitTextField(value, field);
+}
 
 // The record's bytes, each text fitted and zero-filled behind it.
 AddressRecordBytes EncodeAddressRecord(const AddressRecord& record);

@@ -11,13 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "chat/hail/text_field.h"
+
 namespace chat {
 
 // Stored in the hail log: never move a field.
-struct HailEntryField {
-    std::size_t offset;
-    std::size_t size;  // terminator included
-};
+using HailEntryField = TextField;
 inline constexpr HailEntryField HailDateField{0, 80};
 inline constexpr HailEntryField HailSubjectField{80, 1024};
 inline constexpr HailEntryField HailFromField{1104, 1024};
@@ -40,7 +39,9 @@ using HailEntryBytes = std::array<char, HailEntrySize>;
 
 // The value as its field keeps it: cut to size - 1 bytes and ended at the
 // first NUL (a NUL would end the stored text anyway).
-std::string FitHailField(std::string_view value, HailEntryField field);
+inline std::string FitHailField(std::string_view value, HailEntryField field) {
+    return FitTextField(value, field);
+}
 // Every field of the entry fitted.
 HailEntry FitHailEntry(const HailEntry& entry);
 

@@ -39,13 +39,10 @@ public:
     const SocketPtr& Socket() const { return socket_; }
     void RequestStop() { thread_.request_stop(); }
     // Requests the stop and waits until the thread has ended, serving the
-    // window calls it still makes when called on the GUI thread.
+    // window calls it still makes when called on the GUI thread. Only the
+    // worker's owner calls it, never the worker itself.
     void StopAndJoin() {
         if (!thread_.joinable()) return;
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();  // only the GUI thread owns workers; never wait for oneself
-            return;
-        }
         thread_.request_stop();
         win::WaitServingWorkers([this] { return finished_.load(); });
         thread_.join();

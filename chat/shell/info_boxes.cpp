@@ -2,8 +2,6 @@
 // The About box (dialog 257), the "Current IP address" box (dialog 269) and
 // the box with the partner's information (dialog 268).
 
-#include <thread>
-
 #include "chat/resources/resources.h"
 #include "chat/session/receiver.h"
 #include "chat/shell/local_address.h"
@@ -31,11 +29,10 @@ std::intptr_t CurrentAddressProc(win::Hwnd dialog, const win::Message& m) {
 }  // namespace
 
 void ShowPartnerInformationInABox(const PartnerInformation& info) {
-    // The box is modal and stays until the user closes it; it runs on a thread
-    // of its own so that the connection's messages keep being handled. The
-    // thread touches nothing but the window layer and its copy of the texts,
-    // so it may outlive the session (and the window: the box then fails to open).
-    std::thread([info] {
+    // The box is modal and stays until the user closes it. It is opened on
+    // the GUI thread, so the connection's messages keep being handled while
+    // it is up and no thread of its own outlives the session.
+    win::PostToGui([info] {
         RunModalDialog(MainDialog, RemotePartyDialogId, [info](win::Hwnd dialog, const win::Message& m) {
             return InfoBoxProc(dialog, m, {50, 70}, RemotePartyOk, [dialog, &info] {
                 win::SetItemText(dialog, RemotePartyVersion, info.version);
@@ -43,7 +40,7 @@ void ShowPartnerInformationInABox(const PartnerInformation& info) {
                 win::SetItemText(dialog, RemotePartyAddress, info.address);
             });
         });
-    }).detach();
+    });
 }
 
 std::intptr_t InfoBoxProc(win::Hwnd dialog, const win::Message& m, InfoBoxPlace place, int okButton,

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/files/private_file.h"
+
 namespace chat {
 namespace {
 
@@ -80,17 +82,6 @@ std::string ConfigHome() {
 
 std::string KeyDirectory() { return ConfigHome() + "/vantrel"; }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 enum class KeyRead { Ok, Missing, Unusable };
 
 // Reads the key file: a regular file of this user holding exactly the key.
@@ -134,8 +125,10 @@ bool CreateKeyFile(const std::string& path) {
     if (fd < 0) return false;
     Key fresh;
     LoadedSodium()->random(fresh.bytes.data(), fresh.bytes.size());
-    bool ok =
-        ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.bytes.data(), fresh.bytes.size()) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 &&
+              files::WriteAll(fd, std::string_view(reinterpret_cast<const char*>(fresh.bytes.data()),
+                                                   fresh.bytes.size())) &&
+              ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
     ::unlink(temp.c_str());

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/files/private_file.h"
+
 namespace profile {
 namespace {
 
@@ -52,17 +54,6 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
 // profile: "<profile>.save-" and six random characters, beside the profile.
 std::string SaveTemplate(const std::string& path) { return path + SaveSuffix + "XXXXXX"; }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The file a save replaces: the target when the profile's name is a symbolic
 // link, so that the link stays.
 std::string SaveTarget(const std::string& path) {
@@ -81,15 +72,9 @@ std::string SaveTarget(const std::string& path) {
 // old contents and the new file is removed.
 bool SaveBytes(const std::string& path, const QByteArray& data) {
     const std::string target = SaveTarget(path);
-    std::string temp = SaveTemplate(target);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 &&
-              WriteAll(fd, data.constData(), static_cast<std::size_t>(data.size())) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return files::ReplacePrivateFile(
+        target, std::string_view(data.constData(), static_cast<std::size_t>(data.size())),
+        SaveTemplate(target));
 }
 
 // Threads of this process take turns before they lock the file.
@@ -267,7 +252,8 @@ std::optional<std::string> ProfileFile::KeepCopy() const {
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return std::nullopt;
         bool ok = ::fchmod(fd, 0600) == 0 &&
-                  WriteAll(fd, current->constData(), static_cast<std::size_t>(current->size())) &&
+                  files::WriteAll(fd, std::string_view(current->constData(),
+                                                       static_cast<std::size_t>(current->size()))) &&
                   ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         if (ok) return name;

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Writing files whole or not at all: plain POSIX, no Qt.
+
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// Writes all of bytes to fd, going on after signals; false on any error.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Writes bytes into a new file made from tempTemplate (a path ending in
+// "XXXXXX", in the target's folder), mode 0600, flushes it to the disk and
+// renames it over target. Every step is checked: on any failure target keeps
+// its old contents and the new file is removed.
+bool ReplacePrivateFile(const std::string& target, std::string_view bytes, std::string tempTemplate);
+
+}  // namespace files
