@@ -9,8 +9,7 @@ namespace chat {
 void KeepRemoteAreaBounded() {
     const win::Hwnd dialog = MainDialog;
     if (dialog == win::NoWindow) return;
-    if (win::MleTextLength(dialog, RemoteArea) <= RemoteAreaKeep) return;
-    win::MleDropOldest(dialog, RemoteArea, RemoteAreaKeep);
+    if (win::MleDropOldest(dialog, RemoteArea, RemoteAreaKeep) == 0) return;
     const int end = win::MleTextLength(dialog, RemoteArea);
     win::MleSetSelection(dialog, RemoteArea, end, end);
 }
