@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "chat/hail/notice.h"
+#include "chat/notice/notice.h"
 
 namespace chat {
 

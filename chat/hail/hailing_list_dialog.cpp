@@ -8,14 +8,14 @@
 #include <string>
 
 #include "chat/hail/address_list.h"
-#include "chat/hail/hail_state.h"
+#include "chat/hail/hail_request.h"
 #include "chat/hail/mail_hail_window.h"
 #include "chat/resources/address_record_ids.h"
 #include "chat/resources/hailing_list_ids.h"
 #include "chat/resources/resources.h"
-#include "chat/session/connection_state.h"
-#include "chat/shell/program_copies.h"
-#include "chat/shell/settings.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/program_copies.h"
+#include "chat/state/settings.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
 #include "shared/dialog_frame.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "chat/hail/hail_failures.h"
-#include "chat/hail/hail_state.h"
+#include "chat/hail/hail_request.h"
 #include "chat/hail/sendmail_hail.h"
 #include "chat/hail/smtp_hail.h"
 #include "shared/mail/mail_connection.h"

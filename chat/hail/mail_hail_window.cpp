@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "chat/hail/mail_hail_sender.h"
-#include "chat/hail/notice.h"
+#include "chat/notice/notice.h"
 #include "chat/resources/resources.h"
-#include "chat/session/connection_state.h"
-#include "chat/shell/local_address.h"
-#include "chat/shell/settings.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/local_address.h"
+#include "chat/state/settings.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
 #include "platform/process/run_with_input.h"

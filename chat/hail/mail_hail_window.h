@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "chat/hail/hail_state.h"
+#include "chat/hail/hail_request.h"
 
 namespace chat {
 

@@ -7,13 +7,13 @@
 
 #include <mutex>
 
-#include "chat/addons/pgp_bridge.h"
 #include "chat/resources/resources.h"
-#include "chat/session/connection_state.h"
+#include "chat/session/line_cipher.h"
 #include "chat/session/message_assembler.h"
 #include "chat/session/session_window.h"
 #include "chat/session/wire_message.h"
-#include "chat/shell/settings.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/settings.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/remote_area.h"
 #include "chat/window/status_window.h"
@@ -73,7 +73,7 @@ void ReceiveLoop(const std::shared_ptr<net::CancellableSocket>& socket) {
                 // Shown with "@" marks only when it really was decrypted; an
                 // encrypted line nobody could decrypt keeps "[" and "]".
                 const win::Hwnd focus = win::FocusWindow();
-                decrypted = PgpDecrypt(bytes);
+                decrypted = DecryptLine(bytes);
                 if (focus != win::NoWindow) win::SetFocus(win::Owner(focus), win::DialogId(focus));
             }
             const std::string work(wire::RemoveOrigin(wire::TextOf(bytes)));

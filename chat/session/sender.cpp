@@ -12,16 +12,16 @@
 #include <mutex>
 #include <thread>
 
-#include "chat/addons/pgp_bridge.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/control_sender.h"
+#include "chat/session/line_cipher.h"
 #include "chat/session/session_window.h"
 #include "chat/session/transfer_hooks.h"
 #include "chat/session/wire_message.h"
-#include "chat/shell/local_address.h"
-#include "chat/shell/settings.h"
-#include "chat/transfer/transfer_state.h"
+#include "chat/state/local_address.h"
+#include "chat/state/settings.h"
+#include "chat/state/transfer_state.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/remote_area.h"
 #include "chat/window/status_window.h"
@@ -125,7 +125,7 @@ private:
                 text = std::move(lines_.front());
                 lines_.pop_front();
             }
-            const bool encrypted = Settings.PgpEnabled != 0 && PgpEncrypt(text);
+            const bool encrypted = Settings.PgpEnabled != 0 && EncryptLine(text);
             SendLine(text, encrypted);
         }
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/hail/notice.h"
+#include "chat/notice/notice.h"
 
 namespace chat {
 

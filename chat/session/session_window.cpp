@@ -6,7 +6,7 @@
 
 #include "chat/session/receiver.h"
 #include "chat/session/transfer_hooks.h"
-#include "chat/shell/settings.h"
+#include "chat/state/settings.h"
 #include "chat/window/status_window.h"
 #include "platform/sound/tone.h"
 

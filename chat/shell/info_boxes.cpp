@@ -4,8 +4,8 @@
 
 #include "chat/resources/resources.h"
 #include "chat/session/receiver.h"
-#include "chat/shell/local_address.h"
 #include "chat/shell/main_window.h"
+#include "chat/state/local_address.h"
 #include "shared/dialog_frame.h"
 #include "shared/placement.h"
 

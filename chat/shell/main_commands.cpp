@@ -7,17 +7,17 @@
 #include <map>
 #include <optional>
 
-#include "chat/hail/hail_state.h"
 #include "chat/hail/hailing_list_dialog.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
-#include "chat/session/connection_state.h"
 #include "chat/session/sender.h"
 #include "chat/shell/help_window.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/settings.h"
 #include "chat/shell/settings_dialogs.h"
-#include "chat/shell/status_text.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/hail_state.h"
+#include "chat/state/settings.h"
+#include "chat/state/status_text.h"
 #include "chat/transfer/negotiation.h"
 #include "chat/transfer/text_fields.h"
 #include "shared/message_boxes.h"

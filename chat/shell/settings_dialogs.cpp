@@ -9,7 +9,6 @@
 #include <array>
 #include <string>
 
-#include "chat/hail/hail_state.h"
 #include "chat/resources/account_settings_ids.h"
 #include "chat/resources/manual_connect_ids.h"
 #include "chat/resources/misc_settings_ids.h"
@@ -17,11 +16,12 @@
 #include "chat/resources/port_settings_ids.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
-#include "chat/session/connection_state.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/settings.h"
-#include "chat/shell/status_text.h"
-#include "chat/transfer/transfer_state.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/hail_state.h"
+#include "chat/state/settings.h"
+#include "chat/state/status_text.h"
+#include "chat/state/transfer_state.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "chat/addons/pgp_bridge.h"
 #include "chat/resources/resources.h"
-#include "chat/shell/command_line.h"
+#include "chat/session/line_cipher.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/password_store.h"
-#include "chat/shell/program_copies.h"
-#include "chat/shell/settings.h"
+#include "chat/state/command_line.h"
+#include "chat/state/program_copies.h"
+#include "chat/state/settings.h"
 #include "platform/window/window.h"
 #include "shared/message_boxes.h"
+#include "shared/secrets/password_store.h"
 
 namespace chat {
 namespace {
@@ -81,8 +83,10 @@ int RunProgram(int argc, char** argv) {
     if (commandLine.exitIfRunning) ExitIfRunning();
     ApplyCommandLine(commandLine);
 
-    SetPasswordNoticeHandler(
+    secrets::SetPasswordProgram("vantrel");
+    secrets::SetPasswordNoticeHandler(
         [](const std::string& message) { WarningBox(win::Desktop, "Attention!", message); });
+    SetLineCipher({PgpEncrypt, PgpDecrypt});
     RegisterChatResources();
     // The main window's initialisation loads the settings and carries out the
     // start-up options; its destruction saves them.

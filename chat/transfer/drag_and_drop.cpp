@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "chat/resources/resources.h"
-#include "chat/session/connection_state.h"
-#include "chat/shell/settings.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/settings.h"
+#include "chat/state/transfer_state.h"
 #include "chat/transfer/negotiation.h"
-#include "chat/transfer/transfer_state.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
 #include "shared/dialog_frame.h"

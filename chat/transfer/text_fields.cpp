@@ -3,7 +3,7 @@
 
 #include "chat/resources/resources.h"
 #include "chat/session/sender.h"
-#include "chat/shell/settings.h"
+#include "chat/state/settings.h"
 #include "chat/window/main_window_handles.h"
 
 namespace chat {

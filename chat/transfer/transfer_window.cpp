@@ -5,7 +5,7 @@
 
 #include "chat/resources/resources.h"
 #include "chat/session/session_window.h"
-#include "chat/transfer/transfer_state.h"
+#include "chat/state/transfer_state.h"
 #include "chat/transfer/transfer_texts.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "chat/shell/status_text.h"
+#include "chat/state/status_text.h"
 
 namespace chat {
 

@@ -4,14 +4,14 @@
 // back to what a fresh process starts with. Tests that read or change program
 // state call it in SetUp (and TearDown) instead of resetting fields one by one.
 
-#include "chat/hail/hail_state.h"
-#include "chat/hail/notice.h"
-#include "chat/session/connection_state.h"
-#include "chat/shell/local_address.h"
-#include "chat/shell/settings.h"
-#include "chat/shell/settings_block.h"
-#include "chat/shell/status_text.h"
-#include "chat/transfer/transfer_state.h"
+#include "chat/notice/notice.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/hail_state.h"
+#include "chat/state/local_address.h"
+#include "chat/state/settings.h"
+#include "chat/state/settings_block.h"
+#include "chat/state/status_text.h"
+#include "chat/state/transfer_state.h"
 
 namespace chat::testing {
 

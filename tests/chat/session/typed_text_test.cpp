@@ -10,7 +10,7 @@
 #include "chat/resources/resources.h"
 #include "chat/session/sender.h"
 #include "chat/shell/main_window.h"
-#include "chat/shell/settings.h"
+#include "chat/state/settings.h"
 #include "platform/window/automation.h"
 #include "platform/window/window.h"
 

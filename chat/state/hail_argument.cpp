@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "chat/state/hail_argument.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace chat {
+namespace {
+
+constexpr std::size_t MaxHailArgument = 259;  // the buffers hold 260 bytes
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<int> HailPortNumber(std::string_view field) {
+    if (field.empty() || !IsDigit(field[0])) return std::nullopt;
+    int value = 0;
+    for (const char c : field) {
+        if (!IsDigit(c)) break;
+        value = value * 10 + (c - '0');
+        if (value > MaxPort) return std::nullopt;
+    }
+    if (value < MinPort) return std::nullopt;
+    return value;
+}
+
+bool HasControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+std::optional<HailFields> SplitHailArgument(std::string_view argument) {
+    if (argument.size() < 3 || argument.size() > MaxHailArgument) return std::nullopt;
+    if (std::count(argument.begin(), argument.end(), '@') != 3 || HasControlCharacters(argument)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> fields;
+    std::string_view rest = argument.substr(3);
+    for (std::size_t at; (at = rest.find('@')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
+        fields.emplace_back(rest.substr(0, at));
+    }
+    fields.emplace_back(rest);
+    HailFields split{fields[0], fields[1], fields[2], fields[3]};
+    if (split.Address.empty() || !HailPortNumber(split.ReceivePort) || !HailPortNumber(split.TransmitPort) ||
+        !HailPortNumber(split.FilePort)) {
+        return std::nullopt;
+    }
+    return split;
+}
+
+void StoreHailFields(const std::optional<HailFields>& fields) {
+    if (!fields) {
+        HailArgValid = 0;
+        return;
+    }
+    HailArgAddress.Set(fields->Address);
+    HailArgReceivePort.Set(fields->ReceivePort);
+    HailArgTransmitPort.Set(fields->TransmitPort);
+    HailArgFilePort.Set(fields->FilePort);
+    HailArgValid = 1;
+}
+
+void ParseHailArgument(std::string_view argument) { StoreHailFields(SplitHailArgument(argument)); }
+
+}  // namespace chat

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "chat/state/program_copies.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "chat/state/hail_argument.h"
+
+namespace chat {
+namespace {
+
+// The copy starts in the current directory, so a bare profile name finds the
+// same profile file.
+bool StartCopy(const std::string& executable, const std::string& argument) {
+    if (executable.empty()) return false;
+    return process::Spawn(executable, {argument}) > 0;
+}
+
+}  // namespace
+
+bool CopyIsRunning(const SwitchListReader& readList) {
+    for (const switchlist::Entry& entry : readList()) {
+        if (entry.window != 0 && entry.title == RunningCopyTitle) return true;
+    }
+    return false;
+}
+
+void ExitIfRunning(const SwitchListReader& readList) {
+    if (!CopyIsRunning(readList)) return;
+    // Nothing has been written and no window exists yet: end without running
+    // the destructors of a half-started window system.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+bool StartCopyWithHail() { return StartCopyWithHail(process::OwnExecutable()); }
+
+bool StartListeningCopy(int network) { return StartListeningCopy(network, process::OwnExecutable()); }
+
+bool StartCopyWithHail(const std::string& executable) {
+    const std::string hail = HailArgument.Get();
+    if (hail.empty() || HasControlCharacters(hail)) return false;
+    return StartCopy(executable, "-HN" + hail);
+}
+
+bool StartListeningCopy(int network, const std::string& executable) {
+    return StartCopy(executable, network == 1 ? "-LNN" : "-LRN");
+}
+
+}  // namespace chat
