@@ -33,17 +33,20 @@ bool HasControlCharacters(std::string_view text) {
 }
 
 std::optional<HailFields> SplitHailArgument(std::string_view argument) {
-    if (argument.size() < 3 || argument.size() > MaxHailArgument) return std::nullopt;
-    if (std::count(argument.begin(), argument.end(), '@') != 3 || HasControlCharacters(argument)) {
+    if (argument.size() < 3 || argument.size() > MaxHailArgument || HasControlCharacters(argument)) {
         return std::nullopt;
     }
-    std::vector<std::string> fields;
+    // The "@" are counted where the fields are split: after the first three
+    // characters, whatever those are ("@@@" holds no field at all).
+    std::vector<std::string_view> fields;
     std::string_view rest = argument.substr(3);
     for (std::size_t at; (at = rest.find('@')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
-        fields.emplace_back(rest.substr(0, at));
+        fields.push_back(rest.substr(0, at));
     }
-    fields.emplace_back(rest);
-    HailFields split{fields[0], fields[1], fields[2], fields[3]};
+    fields.push_back(rest);
+    if (fields.size() != 4) return std::nullopt;
+    HailFields split{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
+                     std::string(fields[3])};
     if (split.Address.empty() || !HailPortNumber(split.ReceivePort) || !HailPortNumber(split.TransmitPort) ||
         !HailPortNumber(split.FilePort)) {
         return std::nullopt;

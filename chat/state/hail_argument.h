@@ -46,10 +46,12 @@ std::optional<int> HailPortNumber(std::string_view field);
 // Texts with characters below 32 or DEL are refused as hail arguments.
 bool HasControlCharacters(std::string_view text);
 
-// Splits a whole "-HN" argument (still beginning with "-HN"). nullopt when it
-// is to be ignored: empty, over 259 characters, not exactly three "@", a
-// control character, an empty address, or a port field that names no port
-// (see HailPortNumber).
+// Splits a whole "-HN" argument (still beginning with "-HN"; its first three
+// characters are skipped, whatever they are). nullopt when it is to be
+// ignored: shorter than 3 or over 259 characters, not exactly three "@" after
+// the first three characters, a control character, an empty address, or a
+// port field that names no port (see HailPortNumber). Any text gives one of
+// these two results.
 std::optional<HailFields> SplitHailArgument(std::string_view argument);
 
 // Stores a split argument in the shared fields and sets HailArgValid; an

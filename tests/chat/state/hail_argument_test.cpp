@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace chat {
 namespace {
 
@@ -37,6 +40,62 @@ TEST(SplitHailArgument, SplitsFourFieldsAndRefusesWhatCannotBeUsed) {
         {"-HN10.0.0.2@9999@0@00021", HailFields{"10.0.0.2", "9999", "0", "00021"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitHailArgument(c.argument), c.fields) << c.argument;
+}
+
+// Texts a stranger could send: the "@" counted in the whole text once
+// disagreed with the fields split after its first three characters.
+TEST(SplitHailArgument, OddTextsAreRefusedWithoutReadingPastTheFields) {
+    const std::string cases[] = {
+        "",
+        "@",
+        "@@",
+        "@@@",
+        "@@@@",
+        "@@@@@@",
+        "-HN@@",
+        "1@2@3",
+        "-H@@@",
+        std::string(259, '@'),
+        std::string(260, '@'),
+        std::string(100000, '@'),
+        "-HN" + std::string(256, 'a'),
+        "-HN" + std::string(100000, '1'),
+        "-HN1.2.3.4@1@2@" + std::string(242, '@'),
+    };
+    for (const std::string& c : cases) EXPECT_EQ(SplitHailArgument(c), std::nullopt) << c.size();
+    // The first three characters are skipped whatever they hold.
+    EXPECT_EQ(SplitHailArgument("@@@1.2.3.4@1@2@3"), (HailFields{"1.2.3.4", "1", "2", "3"}));
+}
+
+// Every short text over the characters that matter: a result is either
+// nothing or the four fields of the text after its first three characters.
+TEST(SplitHailArgument, EveryShortTextGivesADefinedResult) {
+    const std::string alphabet = "@1.";
+    std::string text;
+    std::size_t accepted = 0;  // texts split into fields: the check below saw both results
+    const auto check = [&accepted](const std::string& argument) {
+        const std::optional<HailFields> fields = SplitHailArgument(argument);
+        if (!fields) return;
+        ++accepted;
+        ASSERT_GE(argument.size(), 3u);
+        EXPECT_EQ(
+            fields->Address + "@" + fields->ReceivePort + "@" + fields->TransmitPort + "@" + fields->FilePort,
+            argument.substr(3))
+            << argument;
+    };
+    // All texts of up to 11 characters, by counting in base 3.
+    for (std::size_t length = 0; length <= 11; ++length) {
+        std::vector<std::size_t> digits(length, 0);
+        for (;;) {
+            text.clear();
+            for (std::size_t d : digits) text += alphabet[d];
+            check(text);
+            std::size_t i = 0;
+            while (i < length && ++digits[i] == alphabet.size()) digits[i++] = 0;
+            if (i == length) break;
+        }
+    }
+    EXPECT_GT(accepted, 0u);
 }
 
 TEST(HailPortNumber, TakesTheLeadingDigitsWithinThePortDialogsRange) {
