@@ -17,9 +17,6 @@ namespace chat::transfer {
 
 namespace {
 
-// Tries this many temporary names before giving up.
-constexpr int PartialAttempts = 100;
-
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;

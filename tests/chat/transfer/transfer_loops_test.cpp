@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "chat/transfer/file_name.h"
 #include "chat/transfer/file_receive_loop.h"
 #include "chat/transfer/file_send_loop.h"
 #include "chat/transfer/transfer_format.h"
@@ -334,6 +335,43 @@ TEST(TransferLoops, AnExistingFileIsReplacedOnlyByTheCompleteFile) {
         EXPECT_EQ(partner.get(), 3);
         EXPECT_TRUE(ReadFile(folder.File("t")) == bytes);
     }
+}
+
+// Names of 251 to 255 bytes fitted a folder, but their temporary names did
+// not: every such transfer failed at once.
+TEST(TransferLoops, AFileOfferedUnderTheLongestNamesArrives) {
+    const std::string bytes = testing::RandomBytes(3 * 8192 + 7);
+    for (const std::size_t length : {251u, 253u, 255u, 300u}) {
+        TempFolder folder;
+        WriteFile(folder.File("source"), bytes);
+        const std::string offered = std::string(length - 4, 'n') + ".txt";
+        const std::string target = JoinTargetPath(folder.Path().string(), offered);
+        Recorder sender, receiver;
+        const Outcome outcome = SendAcross(folder.File("source"), target, bytes.size(), sender, receiver);
+        EXPECT_EQ(outcome.received, TransferResult::Done) << length;
+        EXPECT_EQ(outcome.sent, TransferResult::Done) << length;
+        EXPECT_TRUE(ReadFile(target) == bytes) << length;
+        EXPECT_EQ(folder.Names(),
+                  (std::vector<std::string>{std::string(LastPathComponent(target)), "source"}));
+    }
+}
+
+TEST(TransferLoops, ATargetNameOfTheFullLengthArrivesToo) {
+    // The user may type a name of 255 bytes into the accept dialog; a
+    // temporary file of someone else's lies there already.
+    TempFolder folder;
+    const std::string name(LongestFileName, 'x');
+    const std::string theirs = std::string(250, 'x') + ".part";
+    WriteFile(folder.File(theirs), "not ours");
+    const std::string bytes = testing::RandomBytes(9000);
+    WriteFile(folder.File("source"), bytes);
+    Recorder sender, receiver;
+    const Outcome outcome =
+        SendAcross(folder.File("source"), folder.File(name), bytes.size(), sender, receiver);
+    EXPECT_EQ(outcome.received, TransferResult::Done);
+    EXPECT_TRUE(ReadFile(folder.File(name)) == bytes);
+    EXPECT_EQ(ReadFile(folder.File(theirs)), "not ours");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source", theirs, name}));
 }
 
 TEST(TransferLoops, SomeoneElsesPartFileIsLeftAlone) {
