@@ -38,12 +38,13 @@ unsigned HexValue(char c) {
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
 // A key or section name: letters, digits, "_", "-" and "." as they are, "/"
-// as "\", other characters as %XX or %UXXXX.
+// as "\", other characters as %XX or %UXXXX. A "/" at the end is written
+// "%2F": a "\" there would escape the "=" behind it.
 QByteArray EscapeKey(const QString& key) {
     QByteArray result;
-    for (QChar qc : key) {
-        const char16_t ch = qc.unicode();
-        if (ch == '/') {
+    for (qsizetype n = 0; n < key.size(); ++n) {
+        const char16_t ch = key[n].unicode();
+        if (ch == '/' && n + 1 < key.size()) {
             result += '\\';
         } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
                    ch == '_' || ch == '-' || ch == '.') {
@@ -390,6 +391,15 @@ QByteArray SelfContained(const QByteArray& raw) {
     return out;
 }
 
+// The section a key is written under: the text before its first "/", or
+// [General] when there is no "/" or nothing follows the first one (a key
+// "k/" read from [General] would otherwise be written as an empty key).
+QString SectionOf(const QString& key) {
+    const qsizetype slash = key.indexOf(u'/');
+    if (slash < 0 || slash + 1 == key.size()) return {};
+    return key.left(slash);
+}
+
 }  // namespace
 
 IniDocument IniDocument::Parse(const QByteArray& data, bool* wellFormed) {
@@ -446,8 +456,7 @@ QByteArray IniDocument::Serialize() const {
     std::vector<QString> sections;
     QHash<QString, std::vector<const Entry*>> bySection;
     for (const Entry& entry : entries_) {
-        const qsizetype slash = entry.key.indexOf(u'/');
-        const QString section = slash < 0 ? QString() : entry.key.left(slash);
+        const QString section = SectionOf(entry.key);
         auto found = bySection.find(section);
         if (found == bySection.end()) {
             sections.push_back(section);

@@ -221,6 +221,42 @@ TEST(IniDocument, ReadsFilesByTheIniRules) {
     }
 }
 
+// Keys with a "/" at the end (hand-edited, or from another program) once
+// came back as an escaped "=" and were dropped by the next read.
+TEST(IniDocument, WhatIsWrittenReadsBackAsTheSameDocument) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"key ending in a slash", "[A]\nk/=v\n", "[A]\nk%2F=v\n"},
+        {"key ending in a slash in General", "[General]\nk/=v\n", "[General]\nk%2F=v\n"},
+        {"key that is a slash", "[A]\n/=v\n", "[A]\n%2F=v\n"},
+        {"key that is a slash in General", "/=v\n", "[General]\n%2F=v\n"},
+        {"two slashes at the end", "[A]\nk//=v\n", "[A]\nk\\%2F=v\n"},
+        {"sub-key ending in a slash", "[A]\nsub\\k/=v\n", "[A]\nsub\\k%2F=v\n"},
+        {"slash before the key", "[A]\n/k=v\n", "[A]\n\\k=v\n"},
+        {"slash inside the key", "[A]\na/b=v\n", "[A]\na\\b=v\n"},
+        {"group key in General", "[General]\na/b=v\n", "[a]\nb=v\n"},
+        {"beside ordinary keys", "[General]\nx=1\nk/=2\n[A]\nk/=3\nk=4\n",
+         "[General]\nx=1\nk%2F=2\n\n[A]\nk%2F=3\nk=4\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray written = IniDocument::Parse(QByteArray::fromStdString(c.file)).Serialize();
+        EXPECT_EQ(written.toStdString(), c.written) << c.name;
+        bool wellFormed = false;
+        EXPECT_EQ(IniDocument::Parse(written, &wellFormed).Serialize(), written) << c.name;
+        EXPECT_TRUE(wellFormed) << c.name;
+    }
+    // The settings' own keys beside such a key are read as before.
+    IniDocument document = IniDocument::Parse("[Quillet]\nNICK/=x\nNICKNAME=Ann\n");
+    document.SetString("Quillet", "RTNAME", "Ann A.");
+    const IniDocument reread = IniDocument::Parse(document.Serialize());
+    EXPECT_EQ(reread.Data("Quillet", "NICKNAME"), "Ann");
+    EXPECT_EQ(reread.Serialize(), document.Serialize());
+}
+
 TEST(IniDocument, NewKeysFollowTheirApplicationAndOldOnesKeepTheirPlace) {
     IniDocument document = IniDocument::Parse("[A]\nfirst=1\nsecond=2\n\n[B]\nb=3\n");
     document.SetString("A", "third", "3");
@@ -267,7 +303,9 @@ TEST(IniDocument, DamagedInputGivesSomeContentsAndNoCrash) {
         (void)document.Data("A", "k");
         document.SetString("A", "k", "v");
         // Whatever was read, what we write reads back the same.
-        EXPECT_EQ(IniDocument::Parse(document.Serialize()).Data("A", "k"), "v") << text;
+        const QByteArray written = document.Serialize();
+        EXPECT_EQ(IniDocument::Parse(written).Data("A", "k"), "v") << text;
+        EXPECT_EQ(IniDocument::Parse(written).Serialize(), written) << text;
     }
     const std::string longEscape =
         "[A]\nk=\\x" + std::string(5000, 'f') + "\\" + std::string(5000, '7') + "\n";
