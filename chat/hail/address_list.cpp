@@ -115,6 +115,17 @@ AddOutcome AddAddressRecord(AddressList& list, std::string_view name, std::strin
     return {AddStatus::Added, *index};
 }
 
+bool EditAddressRecord(AddressList& list, std::size_t index, std::string_view name, std::string_view address,
+                       std::string_view remark) {
+    if (index >= list.size() || !InUse(list[index])) return false;
+    AddressRecord& record = list[index];
+    record.Slot = static_cast<std::int16_t>(index);
+    record.Name = FitAddressField(name, AddressNameField);
+    record.Address = FitAddressField(address, AddressAddressField);
+    record.Remark = FitAddressField(remark, AddressRemarkField);
+    return true;
+}
+
 std::vector<std::size_t> ListOrder(const AddressList& list) {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < list.size(); ++i)

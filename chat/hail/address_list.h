@@ -89,6 +89,13 @@ struct AddOutcome {
 AddOutcome AddAddressRecord(AddressList& list, std::string_view name, std::string_view address,
                             std::string_view remark);
 
+// Puts the texts (fitted to their fields) into the record at index, which
+// must be in use, and nowhere else. Its Slot becomes its own index again: a
+// damaged file may hold a Slot naming another record, which stays as it is.
+// False, changing nothing, when index is not a record in use.
+bool EditAddressRecord(AddressList& list, std::size_t index, std::string_view name, std::string_view address,
+                       std::string_view remark);
+
 // What the user is told when the list is full.
 inline constexpr std::string_view ListFullTitle = "Attention!";
 inline constexpr std::string_view ListFullText =

@@ -30,7 +30,10 @@ struct RecordBuffer {
     std::string name;
     std::string address;
     std::string remark;
-    int slot = EmptySlot;  // -1 nothing; 1 after the add dialog saved; the record's Slot for editing
+    // -1 nothing; 1 after the add dialog saved; for editing the chosen
+    // record's index (never its stored Slot, which a damaged file may set
+    // to another record's index)
+    int slot = EmptySlot;
 };
 
 struct HailingListParams : CreateParams {
@@ -81,7 +84,7 @@ bool FetchSelectedRecord(win::Hwnd dialog, HailingListParams& state) {
     const int index = SelectedRecord(dialog, state.list);
     if (index < 0) return false;
     const AddressRecord& record = state.list[static_cast<std::size_t>(index)];
-    state.buffer = {record.Name, record.Address, record.Remark, record.Slot};
+    state.buffer = {record.Name, record.Address, record.Remark, index};
     return true;
 }
 
@@ -123,14 +126,10 @@ void SaveEditedRecord(win::Hwnd dialog, const RecordDialogParams& params) {
     const std::string address = FieldText(dialog, RecordAddress, AddressAddressField);
     if (name.empty() || address.empty()) return;
     HailingListParams& state = *params.state;
-    const int slot = state.buffer.slot;
-    // Only a record fetched from the list is written; nothing outside the list.
-    if (slot >= 0 && slot < static_cast<int>(state.list.size())) {
-        AddressRecord& record = state.list[static_cast<std::size_t>(slot)];
-        record.Slot = static_cast<std::int16_t>(slot);
-        record.Name = name;
-        record.Address = address;
-        record.Remark = FieldText(dialog, RecordRemark, AddressRemarkField);
+    const int index = state.buffer.slot;
+    // Only the record fetched from the list is written.
+    if (index >= 0 && EditAddressRecord(state.list, static_cast<std::size_t>(index), name, address,
+                                        FieldText(dialog, RecordRemark, AddressRemarkField))) {
         SaveAddressList(AddressListFileName, state.list);
         ReloadList(params.listDialog, state);
     }

@@ -210,6 +210,27 @@ TEST(AddressListTest, AddCutsTextsToTheirFields) {
     EXPECT_EQ(list[0].Remark.size(), 499u);
 }
 
+// A damaged file: record 2's Slot names record 5, which is in use itself.
+TEST(AddressListTest, AnEditWritesOnlyTheChosenRecord) {
+    AddressList crafted;
+    crafted[2] = {5, "Mallory", "m@example.org", "slot says 5"};
+    crafted[5] = {5, "Eve", "eve@example.org", "keep me"};
+    crafted[7] = {7, "Fay", "fay@example.org", ""};
+    AddressList list;
+    ASSERT_EQ(DecodeAddressList(EncodeAddressList(crafted), list), 100u);
+    ASSERT_EQ(list, crafted);
+
+    ASSERT_TRUE(EditAddressRecord(list, 2, "Dan", "dan@example.org", std::string(600, 'r')));
+    AddressList expected = crafted;
+    expected[2] = {2, "Dan", "dan@example.org", std::string(499, 'r')};
+    EXPECT_EQ(list, expected);
+
+    // Records not in use, and indices outside the list, take nothing.
+    for (const std::size_t index : {std::size_t{0}, std::size_t{99}, std::size_t{100}, std::size_t{5000}})
+        EXPECT_FALSE(EditAddressRecord(list, index, "x", "x@y", "")) << index;
+    EXPECT_EQ(list, expected);
+}
+
 TEST(AddressListTest, ListOrderIsByNameIgnoringCase) {
     AddressList list;
     list[0] = {0, "bob", "", ""};

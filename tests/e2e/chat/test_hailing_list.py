@@ -90,6 +90,26 @@ def test_a_double_click_in_edit_mode_edits_and_refreshes_the_list(start_copy, tm
                                             7: (7, "Dan", "fay@example.org", "old")})
 
 
+def test_editing_a_record_whose_slot_names_another_writes_only_that_record(start_copy, tmp_path):
+    # A damaged "ql.dat": record 2 says it is record 5, which holds Eve.
+    folder = str(tmp_path / "ann")
+    os.makedirs(folder)
+    write_list(folder, {2: (5, "Mallory", "m@example.org", "damaged"), 5: (5, "Eve", "eve@example.org", "keep")})
+    ann = start_copy("ann", folder=folder)
+    frame = open_list(ann)
+    assert frame.list_items(NAME_LIST) == {"items": ["Eve", "Mallory"], "handles": [5, 2], "selected": [0]}
+    frame.double_click(NAME_LIST, item_index(frame, "Mallory"))
+    dialog = ann.app.wait_window(dialog=EDIT_RECORD_DIALOG)
+    assert dialog.text(REC_ADDRESS) == "m@example.org"
+    dialog.set_text(REC_NAME, "Dan")
+    dialog.click(REC_SAVE)
+    ann.app.wait_no_window(dialog=EDIT_RECORD_DIALOG)
+    assert frame.list_items(NAME_LIST)["items"] == ["Dan", "Eve"]
+    # Record 2 is written (and names itself again); Eve stays as she was.
+    assert read_list(folder) == list_bytes({2: (2, "Dan", "m@example.org", "damaged"),
+                                            5: (5, "Eve", "eve@example.org", "keep")})
+
+
 def test_adding_to_a_full_list_shows_a_box_and_writes_nothing(start_copy, tmp_path):
     folder = str(tmp_path / "ann")
     os.makedirs(folder)
