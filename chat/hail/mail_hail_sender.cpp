@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "chat/hail/mail_hail_sender.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -30,6 +31,14 @@ SmtpReply MailConnectionLink::Receive() {
     }
     // A reply longer than any server sends: taken as it is, judged by its lines so far.
     reply.status = ReplyStatus::Ok;
+    return reply;
+}
+
+SmtpReply MailConnectionLink::ReceiveBriefly() {
+    const int fullWait = connection_.Timeout();
+    connection_.SetTimeout(fullWait < 0 ? briefWaitMs_ : std::min(fullWait, briefWaitMs_));
+    SmtpReply reply = Receive();
+    connection_.SetTimeout(fullWait);
     return reply;
 }
 

@@ -57,16 +57,20 @@ struct MailHailEffects {
 
 // The SMTP link of the hail dialogue over a connection of the mail transport:
 // a reply is read line by line up to its last line (code and blank).
+// A brief wait is the connection's time-out, cut to briefWaitMs for that one reply.
 class MailConnectionLink : public SmtpLink {
 public:
-    explicit MailConnectionLink(mail::MailConnection& connection) : connection_(connection) {}
+    explicit MailConnectionLink(mail::MailConnection& connection, int briefWaitMs = BriefReplyWaitMs)
+        : connection_(connection), briefWaitMs_(briefWaitMs) {}
     bool Send(std::string_view bytes) override;
     SmtpReply Receive() override;
+    SmtpReply ReceiveBriefly() override;
     std::string StartTls() override;
     bool Secure() const override;
 
 private:
     mail::MailConnection& connection_;
+    int briefWaitMs_;
 };
 
 // A reply is cut off after this many lines.

@@ -66,7 +66,10 @@ public:
             outcome.end = Positive(reply, "250") ? HailEnd::Sent : HailEnd::TextRefused;
             if (outcome.end != HailEnd::Sent) outcome.reply = reply.text;
         }
-        const SmtpReply quit = Exchange(QuitLine);
+        const bool failed = outcome.end != HailEnd::Sent;
+        const SmtpReply quit = !link_.Send(QuitLine) ? SmtpReply{ReplyStatus::Closed, {}}
+                               : failed              ? link_.ReceiveBriefly()
+                                                     : link_.Receive();
         outcome.quitAnswered = quit.status == ReplyStatus::Ok && !quit.text.empty();
         return outcome;
     }
@@ -92,12 +95,14 @@ private:
         SmtpReply reply = Exchange(helo);
         if (Positive(reply, "250")) return std::nullopt;
         if (!Positive(reply, "220")) return Fail(HailEnd::HeloRefused, reply);
-        // The greeting came late and was read as the reply to HELO: that
-        // HELO's reply is still to come, and so is the repeated one's.
+        // The greeting came late and was read as the reply to HELO. Either
+        // that HELO's reply is still to come, or the server dropped it and
+        // greeted again: its reply is waited for only briefly.
         reply = Exchange(helo);
         if (!Positive(reply, "250")) return Fail(HailEnd::HeloRefusedAgain, reply);
-        reply = link_.Receive();
-        if (!Positive(reply, "250")) return Fail(HailEnd::HeloRefusedAgain, reply);
+        reply = link_.ReceiveBriefly();
+        if (reply.status == ReplyStatus::Ok && !Positive(reply, "250"))
+            return Fail(HailEnd::HeloRefusedAgain, reply);
         return std::nullopt;
     }
 

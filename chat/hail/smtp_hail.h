@@ -11,8 +11,14 @@
 //   with the server's name; a reply counts only when its first four
 //   characters are the code and a blank ("250 "), so a multi-line reply to
 //   HELO is a refusal. A "220 " reply to HELO is a greeting that came late:
-//   HELO is sent once more, and both HELOs' replies are read so that later
-//   replies stay in step.
+//   HELO is sent once more, and after its "250 " the first HELO's reply is
+//   waited for briefly, so that later replies stay in step with a server
+//   that answers both HELOs, and a server that dropped the first one (and
+//   greeted again) is not waited for in vain.
+//
+// After a failure the reply to QUIT is waited for only briefly: a server that
+// did not answer the text will hardly answer QUIT, and the user is told of
+// the failure when the wait ends.
 // - Submission, for port 587 or 465 or when an SMTP password is set: EHLO,
 //   TLS (already on for 465, else STARTTLS when offered), EHLO again, AUTH
 //   PLAIN or LOGIN with the SMTP address and password when the server offers
@@ -31,6 +37,8 @@ namespace chat {
 enum class SmtpWay { PlainHelo, Submission };
 
 inline constexpr int SmtpPort = 25;
+// The wait for a reply that may not come (see above).
+inline constexpr int BriefReplyWaitMs = 3000;
 inline constexpr int SubmissionPort = 587;
 inline constexpr int SubmissionTlsPort = 465;  // TLS from the first byte
 
@@ -62,6 +70,9 @@ public:
     virtual bool Send(std::string_view bytes) = 0;
     // Waits for and reads one complete reply (bounded by a time-out).
     virtual SmtpReply Receive() = 0;
+    // The same, waiting at most BriefReplyWaitMs, for a reply that may
+    // never come. A time-out is ReplyStatus::Failed.
+    virtual SmtpReply ReceiveBriefly() = 0;
     // Starts TLS and verifies the server's certificate and name. Returns an
     // empty text on success, else the reason to show.
     virtual std::string StartTls() = 0;

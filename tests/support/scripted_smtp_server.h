@@ -19,8 +19,11 @@
 namespace chat::test {
 
 // A mail server that answers from a script, whatever it is sent, and keeps
-// a transcript: "C: " + what the client sent, "S: " + each reply read,
-// "TLS" for a handshake. An exhausted script reads as a closed connection.
+// a transcript: "C: " + what the client sent, "S: " + each reply read
+// ("S~: " for a brief wait), "TLS" for a handshake. The reply Silence is a
+// wait that timed out; an exhausted script reads as a closed connection.
+inline const std::string Silence = "(silence)";
+
 class ScriptedServer : public SmtpLink {
 public:
     ScriptedServer(std::vector<std::string> replies, bool secureFromStart = false,
@@ -33,13 +36,8 @@ public:
         transcript.push_back("C: " + std::string(bytes));
         return true;
     }
-    SmtpReply Receive() override {
-        if (replies_.empty()) return {ReplyStatus::Closed, {}};
-        std::string reply = std::move(replies_.front());
-        replies_.pop_front();
-        transcript.push_back("S: " + reply);
-        return {ReplyStatus::Ok, reply};
-    }
+    SmtpReply Receive() override { return Next("S: "); }
+    SmtpReply ReceiveBriefly() override { return Next("S~: "); }
     std::string StartTls() override {
         transcript.push_back("TLS");
         if (tlsFailure_.empty()) secure_ = true;
@@ -50,6 +48,15 @@ public:
     std::vector<std::string> transcript;
 
 private:
+    SmtpReply Next(const std::string& mark) {
+        if (replies_.empty()) return {ReplyStatus::Closed, {}};
+        std::string reply = std::move(replies_.front());
+        replies_.pop_front();
+        transcript.push_back(mark + reply);
+        if (reply == Silence) return {ReplyStatus::Failed, {}};
+        return {ReplyStatus::Ok, reply};
+    }
+
     std::deque<std::string> replies_;
     bool secure_;
     std::string tlsFailure_;

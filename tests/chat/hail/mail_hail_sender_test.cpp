@@ -90,6 +90,42 @@ TEST(MailHailSender, PlainHailOverTheTransportWithEveryReplySplitIntoSingleBytes
                                        "title Sending Hail message to server.", "compose 127.0.0.1"}));
 }
 
+// A server that dropped the early HELO and greeted again never answers that
+// HELO. The connection's own wait is long here: only a brief wait for the
+// missing reply lets the hail go on.
+TEST(MailHailSender, AServerThatGreetsTwiceAndDropsTheFirstHeloGetsTheHail) {
+    ScriptedMailPeer peer({{"", "220 peer ready\r\n"},
+                           {"HELO 127.0.0.1\r\n", "220 peer ready again\r\n"},
+                           {"HELO 127.0.0.1\r\n", "250 peer\r\n"},
+                           {"MAIL FROM:<ann@example.org>\r\n", "250 ok\r\n"},
+                           {"RCPT TO:<bob@example.net>\r\n", "250 ok\r\n"},
+                           {"DATA\r\n", "354 go ahead\r\n"},
+                           {Text, "250 taken\r\n"},
+                           {"QUIT\r\n", "221 bye\r\n"}});
+    Recorder recorder;
+    mail::MailConnection connection;
+    connection.SetTimeout(10 * 60 * 1000);
+    const HailOutcome outcome = SendBySmtp(connection, SettingsFor(peer.Server()), Bob, recorder.Effects());
+    EXPECT_EQ(outcome, (HailOutcome{HailEnd::Sent, {}, 0, true}));
+    EXPECT_EQ(peer.Mismatch(), "");
+}
+
+TEST(MailHailSender, ABriefWaitEndsByItselfAndKeepsWhatArrivesLater) {
+    ScriptedMailPeer peer({{"", ""}, {"QUIT\r\n", "221 bye\r\n"}});
+    mail::MailConnection connection;
+    ASSERT_TRUE(connection.Connect({"127.0.0.1", peer.Port()}));
+    connection.SetTimeout(10 * 60 * 1000);
+    MailConnectionLink link(connection, 100);
+    const SmtpReply silent = link.ReceiveBriefly();
+    EXPECT_EQ(silent.status, ReplyStatus::Failed);
+    EXPECT_EQ(connection.Timeout(), 10 * 60 * 1000);
+    // The connection is as before: the next command's reply is read in full.
+    ASSERT_TRUE(link.Send(QuitLine));
+    const SmtpReply bye = link.Receive();
+    EXPECT_EQ(bye.status, ReplyStatus::Ok);
+    EXPECT_EQ(bye.text, "221 bye\r\n");
+}
+
 TEST(MailHailSender, MultiLineRepliesAreOneReplyOnTheSubmissionWay) {
     // A password makes it the submission way; a server that offers no AUTH
     // and no TLS gets the hail without a login.

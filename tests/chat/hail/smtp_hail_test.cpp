@@ -65,6 +65,8 @@ const Lines MailAndRcpt = {"C: MAIL FROM:<ann@example.org>\r\n", "S: 250 ok\r\n"
 const Lines DataAndText = {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text,
                            "S: 250 queued\r\n"};
 const Lines Quit = {"C: QUIT\r\n", "S: 221 bye\r\n"};
+// After a failure the reply to QUIT is waited for briefly.
+const Lines QuitAfterFailure = {"C: QUIT\r\n", "S~: 221 bye\r\n"};
 
 struct DialogueCase {
     const char* what;
@@ -110,7 +112,7 @@ std::vector<DialogueCase> PlainCases() {
          false,
          {},
          Cat({{"S: 220-mail.example.org\r\n", "C: HELO mail.example.org\r\n", "S: 220 ESMTP ready\r\n",
-               "C: HELO mail.example.org\r\n", "S: 250 hello\r\n", "S: 250 hello again\r\n"},
+               "C: HELO mail.example.org\r\n", "S: 250 hello\r\n", "S~: 250 hello again\r\n"},
               MailAndRcpt,
               DataAndText,
               Quit}),
@@ -129,8 +131,22 @@ std::vector<DialogueCase> PlainCases() {
          false,
          {},
          {"S: 220 a\r\n", "C: HELO mail.example.org\r\n", "S: 220 b\r\n", "C: HELO mail.example.org\r\n",
-          "S: 250 hello\r\n", "S: 503 twice\r\n", "C: QUIT\r\n"},
+          "S: 250 hello\r\n", "S~: 503 twice\r\n", "C: QUIT\r\n"},
          {HailEnd::HeloRefusedAgain, "503 twice\r\n", 0, false}},
+        // A server that dropped the early HELO and greeted again: the first
+        // HELO's reply never comes, and the hail goes on after a brief wait.
+        {"greeting twice, the first HELO dropped",
+         PlainPlan(),
+         {"220 a\r\n", "220 b\r\n", "250 hello\r\n", test::Silence, "250 ok\r\n", "250 ok\r\n",
+          "354 go ahead\r\n", "250 queued\r\n", "221 bye\r\n"},
+         false,
+         {},
+         Cat({{"S: 220 a\r\n", "C: HELO mail.example.org\r\n", "S: 220 b\r\n", "C: HELO mail.example.org\r\n",
+               "S: 250 hello\r\n", "S~: " + test::Silence},
+              MailAndRcpt,
+              DataAndText,
+              Quit}),
+         {HailEnd::Sent, "", 0, true}},
         {"MAIL FROM refused",
          PlainPlan(),
          {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "553 sender unknown\r\n"},
@@ -154,7 +170,7 @@ std::vector<DialogueCase> PlainCases() {
           "221 bye\r\n"},
          false,
          {},
-         Cat({PlainHello, MailAndRcpt, {"C: DATA\r\n", "S: 451 try later\r\n"}, Quit}),
+         Cat({PlainHello, MailAndRcpt, {"C: DATA\r\n", "S: 451 try later\r\n"}, QuitAfterFailure}),
          {HailEnd::DataRefused, "451 try later\r\n", 0, true}},
         {"text refused",
          PlainPlan(),
@@ -165,9 +181,9 @@ std::vector<DialogueCase> PlainCases() {
          Cat({PlainHello,
               MailAndRcpt,
               {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text, "S: 554 bare CR refused\r\n"},
-              Quit}),
+              QuitAfterFailure}),
          {HailEnd::TextRefused, "554 bare CR refused\r\n", 0, true}},
-        {"no reply to the text",
+        {"connection closed instead of a reply to the text",
          PlainPlan(),
          {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n"},
          false,
@@ -175,6 +191,18 @@ std::vector<DialogueCase> PlainCases() {
          Cat({PlainHello,
               MailAndRcpt,
               {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text, "C: QUIT\r\n"}}),
+         {HailEnd::TextRefused, "", 0, false}},
+        // The text's one full wait ends the hail: QUIT gets a brief one.
+        {"a server that takes the text and never answers",
+         PlainPlan(),
+         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n",
+          test::Silence, test::Silence},
+         false,
+         {},
+         Cat({PlainHello,
+              MailAndRcpt,
+              {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text, "S: " + test::Silence,
+               "C: QUIT\r\n", "S~: " + test::Silence}}),
          {HailEnd::TextRefused, "", 0, false}},
         {"sent, QUIT unanswered",
          PlainPlan(),
