@@ -85,7 +85,7 @@ void Initialize(win::Hwnd dialog) {
 
     LoadSettings();
     BuildTitle();
-    Settings.HailListenLevel = 2;
+    SetRunningHailListenLevel(RunningHailListenLevel);
 
     win::SetWindowPos(frame, win::FitOnScreen({Settings.MainWindowX, Settings.MainWindowY,
                                                Settings.MainWindowWidth, Settings.MainWindowHeight}));

@@ -218,7 +218,7 @@ void InitMisc(win::Hwnd dialog) {
     CenterOnScreen(dialog);
     win::SpinSetLimits(dialog, MiscMonitorInterval, 10, 3600);
     win::SpinSetValue(dialog, MiscMonitorInterval, Settings.MonitorIntervalSeconds);
-    Settings.HailListenLevel = 2;
+    SetRunningHailListenLevel(RunningHailListenLevel);
     win::SetItemText(dialog, MiscDownloadDir, Settings.DownloadDir.Get());
     win::SetItemText(dialog, MiscUploadDir, Settings.UploadDir.Get());
     for (const CheckSetting& c : MiscChecks) {
@@ -241,7 +241,7 @@ void InitMisc(win::Hwnd dialog) {
 void SaveMisc(win::Hwnd dialog) {
     if (const auto interval = win::SpinValue(dialog, MiscMonitorInterval))
         Settings.MonitorIntervalSeconds = *interval;
-    Settings.HailListenLevel = 2;
+    SetRunningHailListenLevel(RunningHailListenLevel);
     Settings.DownloadDir.Set(win::ItemText(dialog, MiscDownloadDir));
     Settings.UploadDir.Set(win::ItemText(dialog, MiscUploadDir));
     StoreNumber(dialog, MiscResetReceivePort, Settings.ResetReceivePort, false);

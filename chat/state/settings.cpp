@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,8 @@ struct Store {
     bool loaded = false;
     // A copy of the profile that did not load has been kept already.
     bool copyKept = false;
+    // The HailListenLevel the program runs with, when it has set one.
+    std::optional<std::int32_t> runningHailListenLevel;
 };
 
 Store& TheStore() {
@@ -206,6 +209,33 @@ bool SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
     });
 }
 
+// Fills the record from the store's profile; called with its mutex held.
+void LoadRecord(Store& store, bool& unreadable) {
+    store.loaded = false;
+    store.copyKept = false;
+    const profile::ProfileFile* file = OpenedProfile(store);
+    if (file == nullptr) {
+        ApplyDefaults(1);
+        return;
+    }
+    const profile::IniDocument contents = file->Read();
+    const std::optional<std::string> block = contents.Data(App, BlockKey);
+    if (!block || block->size() != SettingsBlockSize) {
+        ApplyDefaults(0);
+        return;
+    }
+    store.loaded = true;
+    SettingsBlock bytes{};
+    std::copy(block->begin(), block->end(), bytes.begin());
+    DecodeSettingsBlock(bytes, Settings);
+
+    for (const StringSetting& setting : LoadOrder) {
+        SharedText& text = Settings.*setting.field;
+        text.Set(setting.password ? ReadPassword(contents, setting.key, text.Capacity(), unreadable)
+                                  : contents.String(App, setting.key, "", text.Capacity()));
+    }
+}
+
 }  // namespace
 
 void LoadSettings() {
@@ -213,29 +243,8 @@ void LoadSettings() {
     {
         Store& store = TheStore();
         std::lock_guard lock(store.mutex);
-        store.loaded = false;
-        store.copyKept = false;
-        const profile::ProfileFile* file = OpenedProfile(store);
-        if (file == nullptr) {
-            ApplyDefaults(1);
-            return;
-        }
-        const profile::IniDocument contents = file->Read();
-        const std::optional<std::string> block = contents.Data(App, BlockKey);
-        if (!block || block->size() != SettingsBlockSize) {
-            ApplyDefaults(0);
-            return;
-        }
-        store.loaded = true;
-        SettingsBlock bytes{};
-        std::copy(block->begin(), block->end(), bytes.begin());
-        DecodeSettingsBlock(bytes, Settings);
-
-        for (const StringSetting& setting : LoadOrder) {
-            SharedText& text = Settings.*setting.field;
-            text.Set(setting.password ? ReadPassword(contents, setting.key, text.Capacity(), unreadable)
-                                      : contents.String(App, setting.key, "", text.Capacity()));
-        }
+        LoadRecord(store, unreadable);
+        if (store.runningHailListenLevel) Settings.HailListenLevel = *store.runningHailListenLevel;
     }
     // Told after the store is free again: the notice may wait for the user
     // while another thread loads or saves.
@@ -282,6 +291,19 @@ void SaveSettings() {
                 "effect until the program ends, and every later save tries again.");
     }
     if (cannotProtect) ReportPasswordProblem(PasswordProblem::CannotProtect);
+}
+
+void SetRunningHailListenLevel(std::int32_t level) {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    store.runningHailListenLevel = level;
+    Settings.HailListenLevel = level;
+}
+
+void ForgetRunningHailListenLevel() {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    store.runningHailListenLevel.reset();
 }
 
 void CloseSettingsProfile() {

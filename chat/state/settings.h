@@ -98,8 +98,18 @@ inline constexpr const char* DefaultProfileFileName = "VANTREL.INI";
 inline SharedText ProfileFileName{1024};  // set to DefaultProfileFileName before main runs
 
 // Fills the whole record from the profile "ProfileFileName", or with the
-// defaults. The profile stays open from the first successful open on.
+// defaults. The profile stays open from the first successful open on. Once
+// the program runs with its own HailListenLevel (SetRunningHailListenLevel),
+// a load keeps that level instead of the stored one: the account dialog and
+// the mail monitor load the settings while the program runs, and a fresh
+// record's 3 must not come back then.
 void LoadSettings();
+// The HailListenLevel the program runs with (2 once the main window has
+// started): set in the record and kept there by every later load.
+inline constexpr std::int32_t RunningHailListenLevel = 2;
+void SetRunningHailListenLevel(std::int32_t level);
+// Loads take the stored level again (tests, like a fresh process).
+void ForgetRunningHailListenLevel();
 // Writes the whole record to the profile (opening it now when that failed
 // before); when it cannot be opened the settings stay in memory only.
 void SaveSettings();

@@ -27,6 +27,7 @@ inline void ResetProgramState() {
         text->Set("");
     }
 
+    ForgetRunningHailListenLevel();
     SettingsRecord fresh;
     DecodeSettingsBlock(EncodeSettingsBlock(fresh), Settings);
     for (SharedText SettingsRecord::*field :

@@ -166,6 +166,36 @@ TEST_F(SettingsStoreTest, AMissingBlockGivesTheDefaultsToo) {
     EXPECT_EQ(Settings.StartPhrasesAtStartup, 0);
 }
 
+// A fresh record holds 3; the program runs with 2. The account dialog and
+// the mail monitor load the settings while it runs: once that brought the 3
+// back, and the Hail button stayed off after the next hail.
+TEST_F(SettingsStoreTest, TheHailListenLevelTheProgramRunsWithSurvivesEveryLoad) {
+    LoadSettings();  // a new profile: nothing stored yet
+    ASSERT_EQ(Settings.HailListenLevel, 3);
+    SetRunningHailListenLevel(RunningHailListenLevel);
+    EXPECT_EQ(Settings.HailListenLevel, 2);
+    LoadSettings();
+    EXPECT_EQ(Settings.HailListenLevel, 2);
+
+    // A stored record with 3 (written before the level was set), and another
+    // value changed in the file meanwhile: that one is taken, the level kept.
+    ForgetRunningHailListenLevel();
+    LoadSettings();
+    SaveSettings();
+    SetRunningHailListenLevel(RunningHailListenLevel);
+    OpenProfile()->WriteString("Quillet", "NICKNAME", "stored nick");
+    for (int check = 0; check < 3; ++check) {
+        LoadSettings();
+        EXPECT_EQ(Settings.HailListenLevel, 2) << check;
+        EXPECT_EQ(Settings.Nickname.Get(), "stored nick") << check;
+    }
+    // A save writes the running level; a process that has not set one reads it.
+    SaveSettings();
+    ForgetRunningHailListenLevel();
+    LoadSettings();
+    EXPECT_EQ(Settings.HailListenLevel, 2);
+}
+
 TEST_F(SettingsStoreTest, StringsAreCutToTheirBuffers) {
     {
         const auto profile = OpenProfile();

@@ -25,10 +25,12 @@ public:
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         secrets::SetPasswordProgram("vantrel");
         CloseSettingsProfile();
+        ForgetRunningHailListenLevel();
         ProfileFileName.Set(Profile().string());
     }
     ~SettingsFolder() {
         CloseSettingsProfile();
+        ForgetRunningHailListenLevel();
         secrets::SetPasswordNoticeHandler(nullptr);
         if (oldConfig_) {
             ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);

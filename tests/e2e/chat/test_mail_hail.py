@@ -30,14 +30,16 @@ ACCOUNT_REPLY_ADDRESS, ACCOUNT_REPLY_NAME = ids.AccountReplyAddress, ids.Account
 ACCOUNT_SENDMAIL, ACCOUNT_SAVE = ids.AccountUseSendmail, ids.AccountSave
 
 
-def start_hailer(start_copy, tmp_path, server, password="", sendmail=False, env=None):
+def start_hailer(start_copy, tmp_path, server, password="", sendmail=False, env=None, ports=PORTS):
     """A copy whose list holds Bob (record 4) and "*Cyd" (record 0), set up
-    to hail through server ("host:port")."""
+    to hail through server ("host:port"); ports None leaves the port dialog
+    alone, so the account dialog is the first to save the settings."""
     folder = str(tmp_path / "ann")
     os.makedirs(folder, exist_ok=True)
     write_list(folder, {0: (0, "*Cyd", "10.1.2.3", ""), 4: (4, "Bob", PARTNER, "")})
     copy = start_copy("ann", folder=folder, env=env)
-    copy.configure(ports=PORTS)
+    if ports is not None:
+        copy.configure(ports=ports)
     copy.main.command(CMD_ACCOUNT)
     dialog = copy.app.wait_window(dialog=ids.AccountSettingsDialogId)
     for control, value in ((ACCOUNT_SMTP_SERVER, server), (ACCOUNT_SMTP_ADDRESS, SENDER),
@@ -104,6 +106,46 @@ def test_a_hail_by_smtp_arrives_with_the_hail_text_and_the_envelope(start_copy, 
         note = data.decode("latin-1").split("\r\n")[7][len("QLH%Note: "):]
         assert note.startswith(DEFAULT_NOTE_START) and len(note) == 384
         wait_hail_button_back(ann)
+    finally:
+        server.stop()
+
+
+def test_on_a_fresh_profile_the_account_dialog_first_then_two_hails(start_copy, tmp_path):
+    # The account dialog loads the settings when it opens: a fresh profile's
+    # stored level once came back with it and kept the Hail button off.
+    server = SmtpServer(str(tmp_path)).start()
+    try:
+        ann = start_hailer(start_copy, tmp_path, "127.0.0.1:%d" % server.port, ports=None)
+        hail(ann, note="first")
+        ann.wait_title_seen(SENT, timeout=20)
+        wait_until(lambda: len(server.messages()) == 1, 10, "the first hail at the server")
+        wait_hail_button_back(ann)
+        # The account dialog once more (it loads the settings again), then the second hail.
+        ann.main.command(CMD_ACCOUNT)
+        dialog = ann.app.wait_window(dialog=ids.AccountSettingsDialogId)
+        dialog.click(ACCOUNT_SAVE)
+        ann.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
+        hail(ann, note="second")
+        wait_until(lambda: len(server.messages()) == 2, 20, "the second hail at the server")
+        wait_hail_button_back(ann)
+        notes = [data.decode("latin-1").split("\r\n")[7] for data, _ in server.messages()]
+        assert notes == ["QLH%Note: first", "QLH%Note: second"]
+    finally:
+        server.stop()
+
+
+def test_a_server_that_greets_twice_and_drops_the_first_helo_gets_the_hail(start_copy, tmp_path):
+    # The first HELO went before the server was ready: it greets again and
+    # answers only the second HELO.
+    server = ScriptedSmtpServer({"HELO": ["220 scripted.test ESMTP ready now", "250 scripted.test"]}).start()
+    try:
+        ann = start_hailer(start_copy, tmp_path, "127.0.0.1:%d" % server.port)
+        hail(ann)
+        ann.wait_title_seen(SENT, timeout=30)
+        wait_hail_button_back(ann)
+        assert ann.app.box_log() == []
+        assert server.commands[:3] == ["HELO 127.0.0.1\r\n", "HELO 127.0.0.1\r\n", "MAIL FROM:<%s>\r\n" % SENDER]
+        assert len(server.texts) == 1
     finally:
         server.stop()
 

@@ -10,6 +10,9 @@ refuses: a thread on 127.0.0.1 that takes connections one after the other.
 Replies are keyed by the command's verb (HELO, EHLO, MAIL, RCPT, DATA,
 QUIT); "GREETING" is sent on connecting and "TEXT" after the message text.
 A reply may hold several lines ("250-a\\r\\n250 b"); CR LF is added at the end.
+A list gives the replies to the command's first, second, ... time (the last
+one for every later time); None sends nothing (a server that dropped the
+command).
 """
 import socket
 import threading
@@ -29,7 +32,8 @@ DEFAULT_REPLIES = {
 class ScriptedSmtpServer:
     def __init__(self, replies=None):
         self.replies = dict(DEFAULT_REPLIES)
-        self.replies.update(replies or {})
+        self.replies.update({key: list(value) if isinstance(value, list) else value
+                             for key, value in (replies or {}).items()})
         self.commands = []
         self.texts = []
         self._listener = socket.socket()
@@ -52,7 +56,12 @@ class ScriptedSmtpServer:
         self._thread.join(5)
 
     def _send(self, conn, key):
-        conn.sendall(self.replies[key].replace("\r\n", "\n").replace("\n", "\r\n").encode("latin-1") + b"\r\n")
+        reply = self.replies[key]
+        if isinstance(reply, list):
+            reply = reply.pop(0) if len(reply) > 1 else reply[0]
+        if reply is None:
+            return
+        conn.sendall(reply.replace("\r\n", "\n").replace("\n", "\r\n").encode("latin-1") + b"\r\n")
 
     def _serve(self):
         while True:
@@ -83,7 +92,7 @@ class ScriptedSmtpServer:
             self._send(conn, key)
             if verb == "QUIT":
                 return
-            if verb == "DATA" and self.replies["DATA"].startswith("354"):
+            if verb == "DATA" and str(self.replies["DATA"]).startswith("354"):
                 text = b""
                 while not text.endswith(b"\r\n.\r\n"):
                     chunk = reader.readline()
