@@ -4,6 +4,8 @@ list's popup menu and its two dialogs, with "ql.dat" checked byte by byte."""
 
 import os
 
+import pytest
+
 from conftest import LISTEN_BUTTON, wait_until
 from hailing import (ADD_RECORD_DIALOG, BUSY_NOW, BUSY_NOW_2, EDIT_RECORD_DIALOG, HAILING_LIST, LISTEN_FOR,
                      NAME_LIST, NOTE_FIELD, POP_ADD, POP_DELETE, POP_EDIT, REC_ADDRESS, REC_CANCEL, REC_NAME,
@@ -71,43 +73,38 @@ def test_saving_without_a_name_or_an_address_keeps_the_dialog_open_and_stores_no
     assert not os.path.exists(os.path.join(ann.folder, "ql.dat"))
 
 
-def test_a_double_click_in_edit_mode_edits_and_refreshes_the_list(start_copy, tmp_path):
+EDITS = [
+    # (case, records in "ql.dat", the record edited, its index, what "ql.dat" holds after renaming it "Dan")
+    ("plain", {3: (3, "Eve", "eve@example.org", ""), 7: (7, "Fay", "fay@example.org", "old")}, "Fay", 7,
+     {3: (3, "Eve", "eve@example.org", ""), 7: (7, "Dan", "fay@example.org", "old")}),
+    # A damaged file: record 2 says it is record 5, which holds Eve. Only
+    # record 2 is written (and names itself again); Eve stays as she was.
+    ("slot names another record",
+     {2: (5, "Mallory", "m@example.org", "damaged"), 5: (5, "Eve", "eve@example.org", "keep")}, "Mallory", 2,
+     {2: (2, "Dan", "m@example.org", "damaged"), 5: (5, "Eve", "eve@example.org", "keep")}),
+]
+
+
+@pytest.mark.parametrize("case,records,name,index,after", EDITS, ids=[e[0] for e in EDITS])
+def test_a_double_click_in_edit_mode_edits_and_refreshes_the_list(start_copy, tmp_path, case, records, name, index,
+                                                                  after):
     folder = str(tmp_path / "ann")
     os.makedirs(folder)
-    write_list(folder, {3: (3, "Eve", "eve@example.org", ""), 7: (7, "Fay", "fay@example.org", "old")})
+    write_list(folder, records)
     ann = start_copy("ann", folder=folder)
     frame = open_list(ann)
-    assert frame.list_items(NAME_LIST) == {"items": ["Eve", "Fay"], "handles": [3, 7], "selected": [0]}
-    frame.double_click(NAME_LIST, 1)
+    listed = sorted(records, key=lambda i: records[i][1])
+    assert frame.list_items(NAME_LIST) == {"items": [records[i][1] for i in listed], "handles": listed,
+                                           "selected": [0]}
+    frame.double_click(NAME_LIST, item_index(frame, name))
     dialog = ann.app.wait_window(dialog=EDIT_RECORD_DIALOG)
-    assert dialog.text(REC_REMARK) == "old"
+    assert (dialog.text(REC_ADDRESS), dialog.text(REC_REMARK)) == records[index][2:]
     dialog.set_text(REC_NAME, "Dan")
     dialog.click(REC_SAVE)
     ann.app.wait_no_window(dialog=EDIT_RECORD_DIALOG)
-    assert frame.list_items(NAME_LIST)["items"] == ["Dan", "Eve"]
+    assert frame.list_items(NAME_LIST)["items"] == sorted(after[i][1] for i in after)
     assert frame.exists()  # edit mode keeps the list open
-    assert read_list(folder) == list_bytes({3: (3, "Eve", "eve@example.org", ""),
-                                            7: (7, "Dan", "fay@example.org", "old")})
-
-
-def test_editing_a_record_whose_slot_names_another_writes_only_that_record(start_copy, tmp_path):
-    # A damaged "ql.dat": record 2 says it is record 5, which holds Eve.
-    folder = str(tmp_path / "ann")
-    os.makedirs(folder)
-    write_list(folder, {2: (5, "Mallory", "m@example.org", "damaged"), 5: (5, "Eve", "eve@example.org", "keep")})
-    ann = start_copy("ann", folder=folder)
-    frame = open_list(ann)
-    assert frame.list_items(NAME_LIST) == {"items": ["Eve", "Mallory"], "handles": [5, 2], "selected": [0]}
-    frame.double_click(NAME_LIST, item_index(frame, "Mallory"))
-    dialog = ann.app.wait_window(dialog=EDIT_RECORD_DIALOG)
-    assert dialog.text(REC_ADDRESS) == "m@example.org"
-    dialog.set_text(REC_NAME, "Dan")
-    dialog.click(REC_SAVE)
-    ann.app.wait_no_window(dialog=EDIT_RECORD_DIALOG)
-    assert frame.list_items(NAME_LIST)["items"] == ["Dan", "Eve"]
-    # Record 2 is written (and names itself again); Eve stays as she was.
-    assert read_list(folder) == list_bytes({2: (2, "Dan", "m@example.org", "damaged"),
-                                            5: (5, "Eve", "eve@example.org", "keep")})
+    assert read_list(folder) == list_bytes(after)
 
 
 def test_adding_to_a_full_list_shows_a_box_and_writes_nothing(start_copy, tmp_path):
