@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/help_window.h"
 
-#include <string>
 #include <sys/stat.h>
+
+#include <string>
 
 #include "platform/process/process.h"
 #include "platform/window/window.h"

@@ -62,7 +62,7 @@ def package(tmp_path_factory):
 
 
 def test_lintian_finds_no_errors(package):
-    judged = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", package.deb])
+    judged = run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", package.deb])
     print(judged.stdout)
     assert judged.returncode == 0, judged.stdout
 
