@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "chat/shell/help_window.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/process/process.h"
@@ -11,11 +13,18 @@ namespace {
 
 constexpr char HelpTitle[] = "Quillet for OS/2";
 
-// The help page lies beside the program's executable.
+// The help page lies beside the program's executable in the build tree, and
+// in ../share/vantrel/ from the executable's folder once installed.
 std::string HelpPage() {
     std::string exe = process::OwnExecutable();
     const auto slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "vantrel.html";
+    const std::string folder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    for (const char* place : {"", "../share/vantrel/"}) {
+        const std::string page = folder + place + "vantrel.html";
+        struct stat info {};
+        if (::stat(page.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return page;
+    }
+    return folder + "vantrel.html";
 }
 
 }  // namespace
