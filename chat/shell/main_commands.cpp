@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "chat/hail/direct_hail_window.h"
 #include "chat/hail/hailing_list_dialog.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
@@ -103,15 +104,16 @@ void StatusLineCommand(win::Hwnd dialog) {
         CurrentAddressBox(dialog);
         return;
     }
-    // Direct hailing: the listener arrives with direct hails; the settings
-    // toggle already, so the status line colour follows.
-    DirectHailActive = 0;
+    StopDirectHailListener();
     if ((mods & win::ModShift) != 0) {
         Settings.DirectHailEnabled = 0;
-    } else if (Settings.DirectHailEnabled != 0) {
-        Settings.MonitorMode = Settings.MonitorMode == 1 ? 0 : 1;
     } else {
-        Settings.DirectHailEnabled = 1;
+        if (Settings.DirectHailEnabled != 0) {
+            Settings.MonitorMode = Settings.MonitorMode == 1 ? 0 : 1;
+        } else {
+            Settings.DirectHailEnabled = 1;
+        }
+        StartDirectHailListener();
     }
     SaveSettings();
     ShowStatus(StatusKind::Normal);

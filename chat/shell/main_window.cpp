@@ -4,6 +4,7 @@
 
 #include "chat/shell/main_window.h"
 
+#include "chat/hail/direct_hail_window.h"
 #include "chat/hail/mail_hail_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
@@ -62,8 +63,7 @@ void ApplyFontsAndColors(win::Hwnd dialog) {
 // Carries out the start-up options in their fixed order.
 void ApplyStartupOptions(win::Hwnd dialog) {
     const StartupOptions& options = CurrentStartupOptions();
-    // The direct-hail listener (DirectHailEnabled) starts here once direct
-    // hailing is built.
+    if (Settings.DirectHailEnabled != 0) StartDirectHailListener();
     if (options.ForceDialUpAddress || options.ConnectToHailer) Settings.UseMachineIp = 0;
     if (options.ForceNetworkAddress) Settings.UseMachineIp = 1;
     ShowTitle();
@@ -186,6 +186,7 @@ void Destroy(win::Hwnd dialog) {
     MonitorStop = 1;
     StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
+    StopDirectHails();
     StopTransfers();
     StopSession();
     win::EnableItem(dialog, MonitorButton, false);
