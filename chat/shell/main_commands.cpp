@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "chat/addons/phrase_window.h"
 #include "chat/hail/direct_hail_window.h"
 #include "chat/hail/hailing_list_dialog.h"
 #include "chat/resources/resources.h"
@@ -216,7 +217,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             ChooseFileToSend();
             break;
         case CmdPhrases:
-            break;  // the phrase window arrives with the phrases
+            OpenPhraseWindow();
+            break;
         case CmdMiscSettings:
             MiscSettingsDialog(dialog);
             break;

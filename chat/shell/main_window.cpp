@@ -4,6 +4,7 @@
 
 #include "chat/shell/main_window.h"
 
+#include "chat/addons/phrase_window.h"
 #include "chat/hail/direct_hail_window.h"
 #include "chat/hail/mail_hail_window.h"
 #include "chat/resources/resources.h"
@@ -89,8 +90,8 @@ void Initialize(win::Hwnd dialog) {
 
     win::SetWindowPos(frame, win::FitOnScreen({Settings.MainWindowX, Settings.MainWindowY,
                                                Settings.MainWindowWidth, Settings.MainWindowHeight}));
-    // The phrase window arrives with the phrases; nothing opens at start yet.
     PhraseStartsMinimized = Settings.StartPhrasesAtStartup != 0 ? Settings.StartMinimized.load() : 0;
+    if (Settings.StartPhrasesAtStartup != 0) OpenPhraseWindow(PhraseStartsMinimized.exchange(0) != 0);
 
     ApplyFontsAndColors(dialog);
     win::MleSetTextLimit(dialog, RemoteArea, RemoteAreaLimit);
