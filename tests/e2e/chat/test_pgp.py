@@ -7,8 +7,10 @@ and clears the check box; the pass phrase never appears in a process list and
 no plain text is left in a file."""
 
 import os
+import random
 import shutil
 import socket
+import string
 import subprocess
 import tempfile
 import threading
@@ -191,3 +193,28 @@ def test_the_pass_phrase_never_shows_in_the_process_list(talk, tmp_path):
         processes = f.read()
     assert "--passphrase-fd 0" in processes
     assert PASS["Bob"] not in processes and "pass phrase" not in processes
+
+
+ENCRYPTION_FAILED = "The message could not be encrypted by the PGP program and was not sent."
+CIPHER_TOO_LONG = ("The encrypted message is too long for one message (4096 bytes) and was not sent. "
+                   "Send it in shorter parts.")
+
+
+@pytest.mark.parametrize("case", ["unknown recipient", "cipher too long"])
+def test_a_line_pgp_cannot_send_stays_in_the_typing_area(talk, case):
+    ann, bob, relay, temp = talk
+    if case == "unknown recipient":
+        pgp_settings(ann, True, pass_phrase=PASS["Ann"], user_id="nobody@example.org")
+        line, text = "for your eyes only", ENCRYPTION_FAILED
+    else:
+        # Characters that hardly compress: their armoured cipher text is longer.
+        chars = random.Random(7)
+        line = "".join(chars.choice(string.ascii_letters + string.digits + string.punctuation) for _ in range(3990))
+        text = CIPHER_TOO_LONG
+    ann.say(line)
+    box = ann.app.wait_box(timeout=20)
+    assert (box.title, box.text) == ("Attention!", text)
+    box.answer("ok")
+    ann.main.wait_text(ids.LocalEntry, line)
+    assert line[:20].encode() not in relay.bytes()
+    assert not any(line[:20] in remote for remote in bob.remote_lines())
