@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "chat/hail/direct_hail.h"
+#include "chat/hail/finished_workers.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/state/connection_state.h"
@@ -158,20 +159,6 @@ void StopAndJoin(Worker& worker) {
     worker.Join();
 }
 
-void ReapFinishedSenders() {
-    std::list<std::unique_ptr<DirectHailSender>> finished;
-    std::lock_guard lock(Hails().mutex);
-    auto& senders = Hails().senders;
-    for (auto it = senders.begin(); it != senders.end();) {
-        if ((*it)->Finished()) {
-            finished.push_back(std::move(*it));
-            it = senders.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 }  // namespace
 
 void StopDirectHailListener() {
@@ -199,7 +186,6 @@ void StartDirectHailListener() {
 }
 
 void StartSendDirectHail(const std::string& recordName, const std::string& host) {
-    ReapFinishedSenders();
     DirectHailTarget target{recordName, host, DirectHailPortSetting(), Settings.ReplyToName.Get()};
     DirectHailSendEffects fx;
     fx.resolve = [](const std::string& name) { return net::ResolveHost(name); };
@@ -210,8 +196,12 @@ void StartSendDirectHail(const std::string& recordName, const std::string& host)
     fx.setNoticeHost = [](const std::string& name) { NoticeHost.Set(name); };
     fx.startNotice = [](NoticeCode code) { StartFlashNotice(code); };
     auto sender = std::make_unique<DirectHailSender>(std::move(target), std::move(fx));
-    std::lock_guard lock(Hails().mutex);
-    Hails().senders.push_back(std::move(sender));
+    std::list<std::unique_ptr<DirectHailSender>> finished;
+    {
+        std::lock_guard lock(Hails().mutex);
+        finished = TakeFinished(Hails().senders);
+        Hails().senders.push_back(std::move(sender));
+    }
 }
 
 void StopDirectHails() {

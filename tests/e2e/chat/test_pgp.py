@@ -17,7 +17,7 @@ import threading
 
 import pytest
 
-from conftest import CMD_PGP, ids, wait_until
+from conftest import CMD_PGP, connect_pair, ids, wait_until
 
 GPG = shutil.which("gpg") or "/usr/bin/gpg"
 PASS = {"Ann": "ann pass phrase 1", "Bob": "bob pass phrase 2"}
@@ -128,12 +128,7 @@ def talk(start_copy, keys, tmp_path):
     pgp_settings(ann, True, pass_phrase=PASS["Ann"], user_id="bob@example.org")
     pgp_settings(bob, True, pass_phrase=PASS["Bob"], user_id="ann@example.org")
     relay = Relay(RELAY_PORT, 7401)
-    ann.listen()
-    bob.manual_connect("127.0.0.1")
-    bob.wait_connected()
-    ann.wait_connected()
-    ann.main.wait_text(None, "Vantrel     Connected to Bob at 127.0.0.1")
-    bob.main.wait_text(None, "Vantrel     Connected to Ann at 127.0.0.1")
+    connect_pair(ann, bob)
     return ann, bob, relay, temp
 
 
