@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "chat/addons/pgp_gpg.h"
+#include "chat/state/connection_state.h"
 #include "chat/state/settings.h"
+#include "chat/window/status_window.h"
 
 namespace chat {
 namespace {
@@ -12,9 +14,11 @@ namespace {
 // The longest message text the receiver keeps (its buffer less the NUL).
 constexpr std::size_t MaxMessageText = 4095;
 
-// Sets PgpEnabled and stores it when it changed.
+// Sets PgpEnabled; a change is stored and shown ("PGP" in the status line).
 void SetPgpEnabled(int on) {
-    if (Settings.PgpEnabled.exchange(on) != on) SaveSettings();
+    if (Settings.PgpEnabled.exchange(on) == on) return;
+    SaveSettings();
+    ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal);
 }
 
 // The program, with PGP support switched on; nullopt (switched off) when missing.

@@ -170,6 +170,7 @@ def test_a_missing_pgp_program_sends_plain_text_and_clears_the_check_box(talk, t
     bob.wait_remote_line("[Ann] now in the clear", timeout=20)
     assert b"<Ann>now in the clear\0" in relay.bytes()
     assert not pgp_enabled(ann)
+    assert "PGP" not in ann.main.text(ids.StatusLine)
 
 
 def test_the_pass_phrase_never_shows_in_the_process_list(talk, tmp_path):
@@ -206,7 +207,8 @@ def test_a_line_pgp_cannot_send_stays_in_the_typing_area(talk, case):
         chars = random.Random(7)
         line = "".join(chars.choice(string.ascii_letters + string.digits + string.punctuation) for _ in range(3990))
         text = CIPHER_TOO_LONG
-    ann.say(line)
+    ann.main.set_text(ids.LocalEntry, line)  # typing 4000 keys one by one takes long
+    ann.main.type(ids.LocalEntry, "\n")
     box = ann.app.wait_box(timeout=20)
     assert (box.title, box.text) == ("Attention!", text)
     box.answer("ok")
