@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace chat {
 namespace {
@@ -88,6 +93,114 @@ TEST_F(ReadDirectHailTest, ACancelEndsTheRead) {
         accepted_.Cancel();
     });
     EXPECT_EQ(ReadDirectHail(accepted_, 60000), std::nullopt);
+}
+
+}  // namespace
+}  // namespace chat
+
+namespace chat {
+namespace {
+
+// A port nobody listens on at the moment.
+int FreePort() {
+    net::CancellableSocket probe;
+    probe.Open();
+    probe.Bind(net::LoopbackAddress, 0);
+    return probe.LocalPort();
+}
+
+// What the listener reported, for the test thread to wait on.
+struct ListenerLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, std::string>> hails;
+    bool active = false;
+
+    DirectHailListenerEffects Effects() {
+        DirectHailListenerEffects fx;
+        fx.localAddress = [] { return std::string("127.0.0.1"); };
+        fx.setActive = [this](bool on) {
+            std::lock_guard lock(mutex);
+            active = on;
+            changed.notify_all();
+        };
+        fx.enabled = [] { return true; };
+        fx.hailed = [this](const std::string& text, const std::string& peer) {
+            std::lock_guard lock(mutex);
+            hails.emplace_back(text, peer);
+            changed.notify_all();
+        };
+        return fx;
+    }
+    template <class Pred>
+    bool WaitFor(Pred pred) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), pred);
+    }
+};
+
+TEST(DirectHailWorkersTest, AHailReachesTheListenerAndTheSenderReportsIt) {
+    const int port = FreePort();
+    ListenerLog log;
+    DirectHailListener listener(port, log.Effects());
+    ASSERT_TRUE(log.WaitFor([&] { return log.active; }));
+
+    std::mutex mutex;
+    std::vector<NoticeCode> notices;
+    std::string noticeHost;
+    DirectHailSendEffects fx;
+    fx.resolve = [](const std::string& host) { return net::ParseDotted(host); };
+    fx.setNoticeHost = [&](const std::string& host) {
+        std::lock_guard lock(mutex);
+        noticeHost = host;
+    };
+    fx.startNotice = [&](NoticeCode code) {
+        std::lock_guard lock(mutex);
+        notices.push_back(code);
+    };
+    {
+        DirectHailSender sender({"*Ann", "127.0.0.1", port, "Ann"}, fx);
+        ASSERT_TRUE(log.WaitFor([&] { return !log.hails.empty(); }));
+        EXPECT_EQ(log.hails.front(),
+                  (std::pair<std::string, std::string>{std::string("Ann\0", 4), "127.0.0.1"}));
+        while (!sender.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(notices, std::vector<NoticeCode>{NoticeCode::DirectHailSent});
+    EXPECT_EQ(noticeHost, "127.0.0.1");
+}
+
+TEST(DirectHailWorkersTest, NobodyListeningGivesNotMonitoring) {
+    std::atomic<int> notice{-1};
+    DirectHailSendEffects fx;
+    fx.resolve = [](const std::string& host) { return net::ParseDotted(host); };
+    fx.startNotice = [&](NoticeCode code) { notice = static_cast<int>(code); };
+    DirectHailSender sender({"*Bob", "127.0.0.1", FreePort(), "Ann"}, fx);
+    while (!sender.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(notice, static_cast<int>(NoticeCode::NotMonitoring));
+}
+
+TEST(DirectHailWorkersTest, AStopEndsTheWorkersAtOnceAndReportsNothing) {
+    const int port = FreePort();
+    ListenerLog log;
+    auto listener = std::make_unique<DirectHailListener>(port, log.Effects());
+    ASSERT_TRUE(log.WaitFor([&] { return log.active; }));
+    // A caller that holds the line: the listener is inside its read.
+    net::CancellableSocket caller;
+    ASSERT_TRUE(caller.Open());
+    ASSERT_EQ(caller.Connect(net::LoopbackAddress, port), net::IoStatus::Ok);
+    caller.SendAll("half");
+    std::atomic<bool> reported{false};
+    DirectHailSendEffects fx;
+    fx.resolve = [](const std::string& host) { return net::ParseDotted(host); };
+    fx.startNotice = [&](NoticeCode) { reported = true; };
+    auto sender =
+        std::make_unique<DirectHailSender>(DirectHailTarget{"#Far", "127.0.0.1", FreePort(), "Ann"}, fx);
+    listener.reset();  // stops and joins, well before the read's time-out
+    sender.reset();    // stops during its 5 s pause
+    EXPECT_FALSE(reported);
+    EXPECT_FALSE(log.active);
+    EXPECT_TRUE(log.hails.empty());
 }
 
 }  // namespace
