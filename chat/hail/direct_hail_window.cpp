@@ -30,8 +30,8 @@ namespace {
 
 constexpr int ConnectResult = 1;
 
-// The workers that run, owned here and joined by the GUI thread. Never
-// destroyed: the process may end without the main window's destruction.
+// The workers that run, owned here and joined by the GUI thread when the
+// main window is destroyed.
 struct DirectHails {
     std::mutex mutex;
     std::unique_ptr<DirectHailListener> listener;
@@ -44,8 +44,8 @@ struct DirectHails {
     std::atomic<bool> stopping{false};
 };
 DirectHails& Hails() {
-    static auto* hails = new DirectHails;
-    return *hails;
+    static DirectHails hails;
+    return hails;
 }
 
 void ShowStatusNow() { ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal); }

@@ -102,15 +102,14 @@ MailHailSettings CurrentHailSettings() {
     return s;
 }
 
-// The senders started and not yet found finished. Never destroyed: the
-// program ends its process without waiting for them.
+// The senders started and not yet found finished.
 struct RunningHails {
     std::mutex mutex;
     std::list<std::unique_ptr<MailHailSender>> senders;
 };
 RunningHails& Running() {
-    static auto* running = new RunningHails;
-    return *running;
+    static RunningHails running;
+    return running;
 }
 
 }  // namespace
@@ -137,8 +136,20 @@ void StartSendMailHail(HailRequest request) {
 }
 
 void StopMailHails() {
-    std::lock_guard lock(Running().mutex);
-    for (auto& sender : Running().senders) sender->RequestStop();
+    std::list<std::unique_ptr<MailHailSender>> senders;
+    {
+        std::lock_guard lock(Running().mutex);
+        senders.swap(Running().senders);
+    }
+    for (auto& sender : senders) sender->RequestStop();
+    // A stopped hail reports nothing more, but it may be in the middle of a
+    // window call: the GUI thread serves those while it waits.
+    win::WaitServingWorkers([&senders] {
+        for (const auto& sender : senders) {
+            if (!sender->Finished()) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace chat

@@ -20,10 +20,9 @@ std::string SendmailPath();
 // Starts SendMailHail for the request with the settings of this moment, on
 // an owned worker of its own, and returns at once.
 void StartSendMailHail(HailRequest request);
-// Asks every running hail to stop (the program is closing): a hail waiting
-// for the mail server ends at once and reports nothing. It does not wait for
-// them: a hail may be showing a box that nobody will answer any more, and
-// the process ends without them.
+// Stops every running hail and joins it (the program is closing): a hail
+// waiting for the mail server or for sendmail ends at once and reports
+// nothing more. Runs on the GUI thread.
 void StopMailHails();
 
 }  // namespace chat

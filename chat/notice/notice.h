@@ -75,10 +75,13 @@ struct NoticeRequest {
 
 // Plays the notice in the frame's title bar with real tones; blocks the caller.
 void FlashNotice(NoticeRequest request);
-// The same on a thread of its own; the request is copied at the start, so a
-// later request cannot change a notice already running.
+// The same on the program's notice player, after the notices before it; the
+// request is copied, so a later request cannot change a notice already queued.
 void StartFlashNotice(NoticeRequest request);
 // StartFlashNotice in the main frame.
 void StartFlashNotice(NoticeCode code);
+// Ends the notice player: the program calls it on the GUI thread before it
+// ends; the window calls of a notice still playing are served meanwhile.
+void StopNoticePlayer();
 
 }  // namespace chat

@@ -2,9 +2,9 @@
 // Notices in the real title bar of a frame, with real tones.
 
 #include <chrono>
-#include <thread>
 
 #include "chat/notice/notice.h"
+#include "chat/notice/notice_player.h"
 #include "chat/window/main_window_handles.h"
 #include "platform/sound/tone.h"
 #include "platform/window/window.h"
@@ -16,14 +16,18 @@ void FlashNotice(NoticeRequest request) {
     NoticeActions actions;
     actions.setTitle = [frame](const std::string& text) { win::SetWindowText(frame, text); };
     actions.beep = [](int frequencyHz, int ms) { sound::Beep(frequencyHz, ms); };
-    actions.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    actions.sleep = [](int ms) { Notices().Sleep(std::chrono::milliseconds(ms)); };
     FlashNotice(request.code, actions);
 }
 
 void StartFlashNotice(NoticeRequest request) {
-    std::thread([request] { FlashNotice(request); }).detach();
+    Notices().Play([request] { FlashNotice(request); });
 }
 
 void StartFlashNotice(NoticeCode code) { StartFlashNotice(NoticeRequest{MainFrame.load(), code}); }
+
+void StopNoticePlayer() {
+    Notices().Stop([](const std::function<bool()>& finished) { win::WaitServingWorkers(finished); });
+}
 
 }  // namespace chat

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "chat/notice/notice.h"
+#include "chat/notice/notice_player.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connect_animation.h"
 #include "chat/session/end_of_connection.h"
@@ -57,11 +58,6 @@ void StopAndJoin(std::unique_ptr<NetWorker>& slot) {
     const std::unique_ptr<NetWorker> worker = std::move(slot);
     if (worker) worker->StopAndJoin();
 }
-
-// A short notice with tones on a thread of its own, which stays detached: it
-// holds no socket, touches only the window layer and the tone state (both
-// outlive it), ends within a second, and starts once per connection.
-void StartShortNotice(void (*notice)()) { std::thread(notice).detach(); }
 
 void SetChatSocket(SocketPtr s) {
     std::lock_guard lock(socketsMutex);
@@ -255,7 +251,7 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     SetListenButton(ConnectedText, 2);
     ShowStatus(StatusKind::Normal);
     StartSendControl(ControlCode::Greeting);
-    StartShortNotice(ConnectedNotice);
+    Notices().Play(ConnectedNotice);
     if (Settings.ShowElapsedTime != 0) StartElapsedClock();
 
     ReceiveLoop(chat);
@@ -353,7 +349,7 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
     stopAnimation();
     ClearTextArea(RemoteArea);
     Connected = 1;
-    StartShortNotice(ConnectedNotice);
+    Notices().Play(ConnectedNotice);
     SetListenButton(ConnectedText, 2);
     Receiving = 1;
     PartnerAddress.Set(net::FormatDotted(*ip));

@@ -27,11 +27,8 @@ void StartConnectByAddress();
 void StartConnectFromHail();
 
 // The main window's destruction: stops and joins every worker of the session
-// (listening, connecting, receiving, sending) and closes the sockets. What may
-// still run afterwards are the short notice threads (at most one per kind of
-// notice, a few seconds each), which read the settings and the title state:
-// that is why the program still ends with _Exit rather than running the
-// destructors of that state.
+// (listening, connecting, receiving, sending) and closes the sockets. Notices
+// the session queued are the notice player's; the program stops it last.
 void StopSession();
 
 }  // namespace chat

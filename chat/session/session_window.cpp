@@ -2,8 +2,8 @@
 #include "chat/session/session_window.h"
 
 #include <chrono>
-#include <thread>
 
+#include "chat/notice/notice_player.h"
 #include "chat/session/receiver.h"
 #include "chat/session/transfer_hooks.h"
 #include "chat/state/settings.h"
@@ -13,8 +13,8 @@
 namespace chat {
 namespace {
 
-// Never destroyed: a notice thread may still release its slot while the
-// process ends.
+// Lives as long as the process: a notice still queued on the player releases
+// its slot whenever it ends.
 NoticeSlots& Slots() {
     static auto* slots = new NoticeSlots;
     return *slots;
@@ -26,21 +26,18 @@ NoticeEffects WindowNoticeEffects() {
     NoticeEffects fx;
     fx.setTitle = [](const std::string& text) { SetTitleBar(text); };
     fx.beep = [](int frequencyHz, int ms) { sound::Beep(frequencyHz, ms); };
-    fx.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    fx.sleep = [](int ms) { Notices().Sleep(std::chrono::milliseconds(ms)); };
     fx.restoreTitle = [] { ShowTitle(); };
     return fx;
 }
 
 void PlaySessionNotice(SessionNotice notice) {
     if (!Slots().TryTake(notice)) return;
-    // A notice thread stays detached, and that is safe: it holds no socket,
-    // touches only the window layer (whose calls return at once when the
-    // window is gone) and the tone state (which lives as long as the process),
-    // ends within a few seconds, and at most one per kind of notice exists.
-    std::thread([notice] {
+    const bool queued = Notices().Play([notice] {
         PlaySteps(SessionNoticePattern(notice, Settings.BeepWakeUp != 0), WindowNoticeEffects());
         Slots().Release(notice);
-    }).detach();
+    });
+    if (!queued) Slots().Release(notice);
 }
 
 ControlEffects WindowControlEffects() {

@@ -176,6 +176,7 @@ void Destroy(win::Hwnd dialog) {
         Settings.PhraseWindowWidth = r.cx;
         Settings.PhraseWindowHeight = r.cy;
     }
+    if (phrases != win::NoWindow) win::DestroyWindow(phrases);  // its place is stored above
     const win::Hwnd local = win::Control(dialog, LocalEntry);
     const win::Hwnd remote = win::Control(dialog, RemoteArea);
     StoreColor(local, win::PresParam::Background, Settings.LocalBackColor);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chat/addons/pgp_bridge.h"
+#include "chat/notice/notice.h"
 #include "chat/resources/resources.h"
 #include "chat/session/line_cipher.h"
 #include "chat/shell/main_window.h"
@@ -57,8 +58,8 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
         return;
     }
     std::fprintf(stderr, "%s\n(%s)\n", NoWindowSystem, text.toLocal8Bit().constData());
-    std::fflush(nullptr);
-    std::_Exit(1);
+    // No thread of ours runs yet, so the ordinary exit is safe.
+    std::exit(1);
 }
 
 // Creates the application for the main thread; Qt takes its own options out
@@ -80,7 +81,8 @@ int RunProgram(int argc, char** argv) {
     if (!InitializeWindowSystem(argc, argv)) return 1;
 
     const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (commandLine.exitIfRunning) ExitIfRunning();
+    // Nothing has been written and no window exists yet.
+    if (commandLine.exitIfRunning && CopyIsRunning()) return 0;
     ApplyCommandLine(commandLine);
 
     secrets::SetPasswordProgram("vantrel");
@@ -93,11 +95,11 @@ int RunProgram(int argc, char** argv) {
     const win::Hwnd frame = CreateMainWindow();
     if (frame == win::NoWindow) return 1;
     const int code = win::RunMessageLoop();
+    // The window's destruction stops and joins the workers; the notices they
+    // left are cut short. No thread of ours runs after this.
     win::DestroyWindow(frame);
-    // Workers still running end with the process: leave without running the
-    // destructors of the state they may still be using.
-    std::fflush(nullptr);
-    std::_Exit(code);
+    StopNoticePlayer();
+    return code;
 }
 
 }  // namespace chat

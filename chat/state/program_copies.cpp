@@ -25,14 +25,6 @@ bool CopyIsRunning(const SwitchListReader& readList) {
     return false;
 }
 
-void ExitIfRunning(const SwitchListReader& readList) {
-    if (!CopyIsRunning(readList)) return;
-    // Nothing has been written and no window exists yet: end without running
-    // the destructors of a half-started window system.
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
-
 bool StartCopyWithHail() { return StartCopyWithHail(process::OwnExecutable()); }
 
 bool StartListeningCopy(int network) { return StartListeningCopy(network, process::OwnExecutable()); }

@@ -20,9 +20,6 @@ using SwitchListReader = std::function<std::vector<switchlist::Entry>()>;
 // True when the switch list holds an entry that has a window and whose title
 // is exactly "Vantrel".
 bool CopyIsRunning(const SwitchListReader& readList = switchlist::Entries);
-// Ends the process with exit code 0 when CopyIsRunning; otherwise returns.
-// It runs before anything has been written, so it ends at once.
-void ExitIfRunning(const SwitchListReader& readList = switchlist::Entries);
 
 // Starts a copy with the single argument "-HN" + HailArgument, so that the
 // copy connects to the hailer. Refused (false) when HailArgument is empty or

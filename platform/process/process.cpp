@@ -1,79 +1,143 @@
 // SPDX-License-Identifier: MIT
-// Program start with posix_spawn and an argument vector; no shell is involved,
+// Program start with fork and exec and an argument vector; no shell is involved,
 // so no character of an argument has any meaning beyond being that argument.
 
 #include "platform/process/process.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <thread>
-
-#include "platform/process/spawn_setup.h"
+#include <cstdlib>
 
 extern char** environ;
 
 namespace process {
 namespace {
 
-// Waits for the child on a thread of its own so that it never lingers as a
-// zombie; no SIGCHLD handler is installed, so other code that waits for its
-// own children (QProcess) is not disturbed.
-void ReapInBackground(pid_t pid) {
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+// The program to run: a name with a slash as it stands, a bare name looked up
+// on PATH as a user typing it would expect. Empty when nothing fits.
+std::string ResolveProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* pathVariable = std::getenv("PATH");
+    const std::string path = pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = path.find(':', begin);
+        const std::size_t length = (end == std::string::npos ? path.size() : end) - begin;
+        std::string candidate;
+        candidate.reserve(length + program.size() + 2);
+        candidate.append(path, begin, length);
+        if (length == 0) candidate.push_back('.');
+        candidate.push_back('/');
+        candidate.append(program);
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos) return {};
+        begin = end + 1;
+    }
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads exactly size bytes; false at the end of the stream before that.
+bool ReadAll(int fd, void* data, std::size_t size) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The program's process, after the second fork: only calls that are safe
+// after fork() in a process with threads. The report pipe closes with the
+// exec; when the exec fails, errno goes through it instead.
+[[noreturn]] void BecomeProgram(const char* path, char* const* argv, const char* startDir, int report) {
+    int error = 0;
+    if (startDir != nullptr && ::chdir(startDir) != 0) {
+        error = errno;
+    } else {
+        // The new program gets standard input, output and error and nothing
+        // else: a listening socket of ours must not stay open (and bound) in
+        // it. Signals start out as for any freshly started program: nothing
+        // blocked, SIGPIPE (ignored by network code here) back to its default.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        sigset_t noSignals;
+        sigemptyset(&noSignals);
+        ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &defaultAction, nullptr);
+        ::execve(path, argv, environ);
+        error = errno;
+    }
+    WriteAll(report, &error, sizeof error);
+    ::_exit(127);
 }
 
 }  // namespace
 
+// The program is started by a short-lived middle process that forks it and
+// ends at once, so the program is never our child: the system reaps it, and
+// no thread here waits for it. No SIGCHLD handler is installed, so other
+// code that waits for its own children is not disturbed.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& startDir) {
     if (program.empty()) return -1;
-
-    SpawnSetup setup;
-    if (posix_spawn_file_actions_init(&setup.actions) != 0) return -1;
-    setup.actionsReady = true;
-    if (posix_spawnattr_init(&setup.attributes) != 0) return -1;
-    setup.attributesReady = true;
-
-    if (!startDir.empty() && posix_spawn_file_actions_addchdir_np(&setup.actions, startDir.c_str()) != 0) {
-        return -1;
-    }
-    // The new program gets standard input, output and error and nothing else:
-    // a listening socket of ours must not stay open (and bound) in a copy.
-    if (posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3) != 0) return -1;
-
-    // Signals start out as for any freshly started program: nothing blocked,
-    // SIGPIPE (ignored by network code here) back to its default.
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t defaultSignals;
-    sigemptyset(&defaultSignals);
-    sigaddset(&defaultSignals, SIGPIPE);
-    posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaultSignals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const std::string path = ResolveProgram(program);
+    if (path.empty()) return -1;
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    const char* folder = startDir.empty() ? nullptr : startDir.c_str();
 
-    // A name without a slash is looked up on PATH, as a user typing it would expect.
-    const bool searchPath = program.find('/') == std::string::npos;
-    pid_t pid = -1;
-    const int result =
-        searchPath
-            ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)
-            : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    if (result != 0 || pid <= 0) return -1;
-    ReapInBackground(pid);
-    return pid;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        ::close(report[0]);
+        const pid_t started = ::fork();
+        if (started == 0) BecomeProgram(path.c_str(), argv.data(), folder, report[1]);
+        WriteAll(report[1], &started, sizeof started);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (middle < 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_t started = -1;
+    int execError = 0;
+    const bool gotPid = ReadAll(report[0], &started, sizeof started);
+    // The pipe ends without an error number when the exec succeeded.
+    const bool execFailed = gotPid && started > 0 && ReadAll(report[0], &execError, sizeof execError);
+    ::close(report[0]);
+    if (!gotPid || started <= 0 || execFailed) return -1;
+    return started;
 }
 
 std::string OwnExecutable() {

@@ -11,9 +11,9 @@
 namespace process {
 
 // Starts program with the argument vector args (argv[1..]) in startDir (empty:
-// the current directory) with posix_spawn; never through a shell. Returns the
-// child's pid, or -1 when it could not be started. Does not wait; the child
-// is reaped in the background so that it never lingers as a zombie.
+// the current directory); never through a shell. A bare name is looked up on
+// PATH. Returns the program's pid, or -1 when it could not be started. Does
+// not wait: the program is not our child, the system reaps it when it ends.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
             const std::string& startDir = {});
 

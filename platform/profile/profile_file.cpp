@@ -12,11 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <system_error>
+#include <optional>
 #include <thread>
 
 #include "platform/files/private_file.h"
@@ -28,10 +27,11 @@ namespace {
 // rewritten), which keeps a damaged or foreign file from being clobbered.
 constexpr qint64 MaxProfileSize = 16 * 1024 * 1024;
 // A lock won on a file that another copy replaced is tried again; this many
-// times in a row means the file keeps changing under us.
-constexpr int MaxAttempts = 1000;
+// tries mean the file keeps changing under us.
+constexpr int MaxAttempts = 100000;
 // How long a change waits for another process to release the profile's lock
-// before it gives up (the caller keeps its values and may try again later).
+// while that process makes no progress, before it gives up (the caller keeps
+// its values and may try again later).
 constexpr std::chrono::milliseconds MaxLockWait{2000};
 constexpr const char* SaveSuffix = ".save-";
 
@@ -83,77 +83,65 @@ std::mutex& ChangeMutex() {
     return mutex;
 }
 
-// A wait for a lock in a thread of its own, which the caller may give up.
-struct LockWaiter {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool locked = false;
-    bool abandoned = false;
+// What the profile's name leads to now: a save by another copy replaces the
+// file, so a change here means that copy made progress.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
-
-// Takes the lock on fd, waiting at most `wait` for another holder to let go.
-// The wait itself is the kernel's (it wakes the waiters when the lock is
-// released, so a copy that saves often cannot starve another), done on a
-// duplicate of fd by a thread of its own: when the caller gives up, that
-// thread lets go of a lock that comes later at once.
-bool LockWithin(int fd, std::chrono::milliseconds wait) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if ((errno != EWOULDBLOCK && errno != EINTR) || wait <= std::chrono::milliseconds(0)) return false;
-    const int waitFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (waitFd < 0) return false;
-    auto waiter = std::make_shared<LockWaiter>();
-    try {
-        std::thread([waiter, waitFd] {
-            int result = -1;
-            while ((result = ::flock(waitFd, LOCK_EX)) != 0 && errno == EINTR) {
-            }
-            {
-                std::lock_guard lock(waiter->mutex);
-                waiter->locked = result == 0 && !waiter->abandoned;
-                waiter->abandoned = !waiter->locked;
-            }
-            waiter->changed.notify_all();
-            // The lock belongs to the file description that fd shares; it is
-            // released when the last descriptor of it is closed.
-            ::close(waitFd);
-        }).detach();
-    } catch (const std::system_error&) {
-        ::close(waitFd);
-        return false;
-    }
-    std::unique_lock lock(waiter->mutex);
-    waiter->changed.wait_for(lock, wait, [&] { return waiter->locked || waiter->abandoned; });
-    if (waiter->locked) return true;
-    waiter->abandoned = true;
-    return false;
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
 }
+
+// However busy the other copies keep the profile, a change gives up after
+// this long: the window that waits is not held up longer.
+constexpr std::chrono::seconds MaxBusyWait{30};
 
 // An exclusive lock (flock) on the profile file that the path names now,
 // created empty (mode 0600) when missing. The file is replaced by every save,
 // so a lock won on a file that has been replaced meanwhile is given up and
-// tried again. A lock another process keeps is waited for at most `wait`
-// altogether; then Held() is false and nothing is changed. The holder only
-// reads and writes a small file. The lock ends with the process, so a copy
-// that crashes leaves none behind.
+// tried again. Copies take turns: the lock is tried again and again (with
+// short pauses) for as long as other copies keep saving; only a holder that
+// makes no progress for `wait` is given up on, and then Held() is false and
+// nothing is changed. The holder only reads and writes a small file. The lock
+// ends with the process, so a copy that crashes leaves none behind.
 class FileLock {
 public:
     FileLock(const std::string& path, std::chrono::milliseconds wait) {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
+        using Clock = std::chrono::steady_clock;
+        const auto started = Clock::now();
+        auto lastProgress = started;
+        std::optional<FileIdentity> seen = IdentityOf(path);
+        std::chrono::milliseconds pause{1};
         for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
             if (fd < 0) return;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            const bool locked = LockWithin(fd, std::max(left, std::chrono::milliseconds(0)));
-            struct stat held {};
-            struct stat named {};
-            if (locked && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-                fd_ = fd;
-                return;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held {};
+                struct stat named {};
+                if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    fd_ = fd;
+                    return;
+                }
+                ::close(fd);  // replaced meanwhile: try the new file at once
+                continue;
             }
+            const int error = errno;
             ::close(fd);
-            if (!locked) return;
+            if (error != EWOULDBLOCK && error != EINTR) return;
+            const auto now = Clock::now();
+            if (const auto identity = IdentityOf(path); identity != seen) {
+                seen = identity;
+                lastProgress = now;
+                pause = std::chrono::milliseconds(1);
+            }
+            if (now - lastProgress >= wait || now - started >= MaxBusyWait) return;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(16));
         }
     }
     FileLock(const FileLock&) = delete;

@@ -40,10 +40,9 @@ TEST(CopyIsRunning, LooksForAWindowTitledExactlyVantrel) {
     }
 }
 
-class ExitIfRunningTest : public ::testing::Test {
+class CopyIsRunningTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         std::string pattern = (fs::temp_directory_path() / "exit_if_running_XXXXXX").string();
         runtime_ = ::mkdtemp(pattern.data());
         ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
@@ -56,22 +55,18 @@ protected:
     fs::path runtime_;
 };
 
-TEST_F(ExitIfRunningTest, EndsTheProcessWithCodeZeroWhenTheListHoldsACopy) {
-    const Entries running = {{100, 7, "Vantrel"}};
-    EXPECT_EXIT(ExitIfRunning([&] { return running; }), ::testing::ExitedWithCode(0), "");
+TEST_F(CopyIsRunningTest, OnlyAWindowTitledExactlyAsTheRunningCopyCounts) {
+    EXPECT_TRUE(CopyIsRunning([] { return Entries{{100, 7, "Vantrel"}}; }));
+    EXPECT_FALSE(CopyIsRunning([] { return Entries{{100, 7, "Vantrel - Listening"}}; }));
+    EXPECT_FALSE(CopyIsRunning([] { return Entries{{100, 0, "Vantrel"}}; }));
+    EXPECT_FALSE(CopyIsRunning());
 }
 
-TEST_F(ExitIfRunningTest, ReturnsWhenNoCopyIsListed) {
-    ExitIfRunning([] { return Entries{{100, 7, "Vantrel - Listening"}}; });
-    ExitIfRunning();
-    SUCCEED();
-}
-
-TEST_F(ExitIfRunningTest, FindsACopyRegisteredInTheRealSwitchList) {
+TEST_F(CopyIsRunningTest, FindsACopyRegisteredInTheRealSwitchList) {
     switchlist::SetEntry(1, "Vantrel");
-    EXPECT_EXIT(ExitIfRunning(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(CopyIsRunning());
     switchlist::RemoveEntry(1);
-    ExitIfRunning();  // returns: the entry is gone
+    EXPECT_FALSE(CopyIsRunning());  // the entry is gone
 }
 
 class StartCopyTest : public ::testing::Test {

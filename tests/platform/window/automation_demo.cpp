@@ -3,8 +3,11 @@
 // controls, a menu, an accelerator, message boxes (from the GUI thread and
 // from a worker), a modal dialog, a file dialog and a tone.
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sound/tone.h"
 #include "platform/window/window.h"
@@ -98,6 +101,19 @@ void Greet(win::Hwnd dialog) {
     sound::Beep(440, 20);
 }
 
+// The demo's workers, joined before the program ends (while their window
+// calls are served).
+std::vector<std::jthread> workers;
+std::atomic<int> workersRunning{0};
+
+void StartWorker(std::function<void()> work) {
+    ++workersRunning;
+    workers.emplace_back([work = std::move(work)] {
+        work();
+        --workersRunning;
+    });
+}
+
 void OnCommand(win::Hwnd dialog, int id) {
     const win::Hwnd frame = win::FrameOf(dialog);
     switch (id) {
@@ -115,17 +131,17 @@ void OnCommand(win::Hwnd dialog, int id) {
             break;
         }
         case WorkerButton:
-            std::thread([dialog, frame] {
+            StartWorker([dialog, frame] {
                 const int answer = win::MessageBox(frame, "From a worker", "Carry on?", win::BoxOkCancel);
                 win::SetItemText(dialog, Output,
                                  answer == win::BoxResultOk ? "worker: ok" : "worker: cancel");
-            }).detach();
+            });
             break;
         case FileButton:
-            std::thread([dialog, frame] {
+            StartWorker([dialog, frame] {
                 const auto path = win::FileDialog(frame, "Pick a file", "/tmp/*", false);
                 win::SetItemText(dialog, Output, path ? "file: " + *path : "file: none");
-            }).detach();
+            });
             break;
         case ModalButton: {
             std::string word;
@@ -224,6 +240,8 @@ int main(int argc, char** argv) {
     if (frame == win::NoWindow) return 1;
     win::ShowWindow(frame, true);
     const int code = win::RunMessageLoop();
+    win::WaitServingWorkers([] { return workersRunning.load() == 0; });
+    workers.clear();
     win::DestroyWindow(frame);
     return code;
 }
