@@ -1,17 +1,19 @@
 # SPDX-License-Identifier: MIT
 """Screenshots of the chat program as a person sees it: the main window idle,
 listening and connected with a few lines, the settings dialogs opened from
-its menus, and the hailing address list with its add and edit dialogs. Run
+its menus, the PGP settings, a direct hail, the phrase window, and the
+hailing address list with its add and edit dialogs. Run
 through scripts/screenshots.sh."""
 
 import os
+import socket
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "chat"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
 from automation import App, wait_until  # noqa: E402
-from conftest import Copy  # noqa: E402
+from conftest import Copy, ids  # noqa: E402
 from hailing import (EDIT_RECORD_DIALOG, NAME_LIST, NOTE_FIELD, POP_ADD, POP_EDIT, fill_record, open_list,  # noqa: E402
                      write_list)
 
@@ -69,6 +71,48 @@ try:
         shot(window, name)
         window.close()
         bob.app.wait_no_window(dialog=dialog)
+    # The PGP settings filled in, a direct hail arriving, and the phrase
+    # window with its add dialog.
+    bob.main.command(ids.CmdPgpSettings)
+    window = bob.app.wait_window(dialog=ids.PgpSettingsDialogId)
+    window.click(ids.PgpEnable)
+    window.set_text(ids.PgpProgramPath, "/usr/bin/gpg")
+    window.set_text(ids.PgpPassword, "not shown")
+    window.set_text(ids.PgpUser, "ann@example.org")
+    shot(window, "dialog-272-pgp-filled")
+    window.close()
+    bob.app.wait_no_window(dialog=ids.PgpSettingsDialogId)
+    bob.main.command(ids.CmdMiscSettings)
+    window = bob.app.wait_window(dialog=ids.MiscSettingsDialogId)
+    window.click(ids.MiscDirectHailEnabled)
+    window.click(ids.MiscSave)
+    bob.app.wait_no_window(dialog=ids.MiscSettingsDialogId)
+    wait_until(lambda: bob.main.colors(1009)[0] == 0x0000FF, 10, "the direct-hail listener")
+    with socket.create_connection(("127.0.0.1", 8893)) as caller:
+        caller.sendall(b"Cyd Example\0")
+    window = bob.app.wait_window(dialog=ids.DirectHailDialogId)
+    shot(window, "dialog-271-direct-hail")
+    window.click(ids.DirectHailDecline)
+    bob.app.wait_no_window(dialog=ids.DirectHailDialogId)
+    bob.main.menu(ids.CmdPhrases)
+    phrases = bob.app.wait_window(dialog=ids.PhraseWindowId, kind="frame")
+    for phrase in ("Be right back.", "Can you call me on the phone?",
+                   "I am sending you the file now; accept it with the flashing button when it arrives."):
+        phrases.menu(ids.PopAddPhrase)
+        window = bob.app.wait_window(dialog=ids.AddPhraseDialogId)
+        window.set_text(ids.PhraseText, phrase)
+        window.click(ids.PhraseSave)
+        bob.app.wait_no_window(dialog=ids.AddPhraseDialogId)
+    shot(phrases, "window-264-phrases")
+    phrases.menu(ids.PopAddPhrase)
+    window = bob.app.wait_window(dialog=ids.AddPhraseDialogId)
+    window.set_text(ids.PhraseText, "See you tomorrow!")
+    shot(window, "dialog-265-add-phrase")
+    window.close()
+    bob.app.wait_no_window(dialog=ids.AddPhraseDialogId)
+    phrases.close()
+    bob.app.wait_no_window(dialog=ids.PhraseWindowId)
+
     ann.main.command(268)
     info = ann.app.wait_window(dialog=268)
     shot(info, "dialog-268-remote-party")

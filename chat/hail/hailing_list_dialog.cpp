@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chat/hail/address_list.h"
+#include "chat/hail/direct_hail_window.h"
 #include "chat/hail/hail_request.h"
 #include "chat/hail/mail_hail_window.h"
 #include "chat/resources/address_record_ids.h"
@@ -234,7 +235,7 @@ void SendHail(win::Hwnd dialog, HailingListParams& state) {
     if (way == HailWay::Mail) {
         StartSendMailHail(HailRequest{mainFrame, index, record.Name, record.Address});
     } else {
-        WarningBox(dialog, std::string(DirectHailTitle), std::string(DirectHailUnavailableText));
+        StartSendDirectHail(record.Name, record.Address);
     }
     if (Connected != 0) StartListeningCopy(way == HailWay::DirectNetwork ? 1 : 0);
     win::PostClose(dialog);

@@ -26,13 +26,6 @@ inline constexpr std::string_view BusyNow2Note = "I am busy right now but I will
 inline constexpr std::string_view ListenForNote =
     "I will listen for you to connect to this hail for about  minutes.";
 
-// Shown for a record whose name begins with "*" or "#" until direct hails
-// over TCP are built.
-inline constexpr std::string_view DirectHailTitle = "Attention!";
-inline constexpr std::string_view DirectHailUnavailableText =
-    "Direct hails (names beginning with \"*\" or \"#\") are not available yet in this version of Vantrel. "
-    "Use an e-mail address to hail this partner.";
-
 // Runs the list modally, owned by owner (the main window).
 void HailingListDialog(win::Hwnd owner, HailingListMode mode);
 

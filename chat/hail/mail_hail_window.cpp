@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "chat/hail/finished_workers.h"
 #include "chat/hail/mail_hail_sender.h"
 #include "chat/notice/notice.h"
 #include "chat/resources/resources.h"
@@ -128,16 +129,8 @@ void StartSendMailHail(HailRequest request) {
     std::list<std::unique_ptr<MailHailSender>> finished;
     {
         std::lock_guard lock(Running().mutex);
-        auto& senders = Running().senders;
-        for (auto it = senders.begin(); it != senders.end();) {
-            if ((*it)->Finished()) {
-                finished.push_back(std::move(*it));
-                it = senders.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        senders.push_back(std::move(sender));
+        finished = TakeFinished(Running().senders);
+        Running().senders.push_back(std::move(sender));
     }
     // Joining a finished sender returns at once.
 }

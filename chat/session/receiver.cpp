@@ -68,8 +68,9 @@ void ReceiveLoop(const std::shared_ptr<net::CancellableSocket>& socket) {
         }
         for (wire::ReceivedMessage& message : assembler.Feed(std::string_view(chunk, received))) {
             bool decrypted = false;
+            const std::size_t byteCount = message.ByteCount();  // taken before the bytes move out
             std::string bytes = std::move(message.bytes);
-            if (!firstMessage && wire::IsEncryptedLine(bytes, message.ByteCount())) {
+            if (!firstMessage && wire::IsEncryptedLine(bytes, byteCount)) {
                 // Shown with "@" marks only when it really was decrypted; an
                 // encrypted line nobody could decrypt keeps "[" and "]".
                 const win::Hwnd focus = win::FocusWindow();

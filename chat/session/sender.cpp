@@ -97,6 +97,35 @@ std::string EchoText(bool remoteHasText, const std::string& text) {
     return echo;
 }
 
+// A line that PGP support could not encrypt (the PGP program is there but
+// failed: with no program PGP support is off and the line goes out plain), or
+// whose cipher text does not fit one message, is not sent: never a plain line
+// in place of an encrypted one, never a cut encrypted one.
+constexpr const char* EncryptionFailedText =
+    "The message could not be encrypted by the PGP program and was not sent.";
+constexpr const char* CipherTooLongText =
+    "The encrypted message is too long for one message (4096 bytes) and was not sent. Send it in shorter "
+    "parts.";
+
+const char* HoldBackReason(const std::string& text, bool encrypted) {
+    if (!encrypted) return Settings.PgpEnabled != 0 ? EncryptionFailedText : nullptr;
+    if (wire::ComposeEncryptedLine(Settings.Nickname.Get(), text).size() > wire::MessageBufferSize)
+        return CipherTooLongText;
+    return nullptr;
+}
+
+// The line goes back to the start of the typing area and a box says why; the
+// box is posted, so the sending thread does not wait for the user.
+void HoldBack(const std::string& plain, const char* reason) {
+    EnableLocalEntry();
+    win::PostToGui([plain, reason] {
+        const win::Hwnd dialog = MainDialog;
+        if (dialog == win::NoWindow) return;
+        ImportText(dialog, LocalEntry, 0, plain);
+        WarningBox(dialog, "Attention!", reason);
+    });
+}
+
 // Lines leave in the order they were typed, from one sending thread that
 // takes them from a queue (encryption may take a while).
 class LineQueue {
@@ -125,7 +154,12 @@ private:
                 text = std::move(lines_.front());
                 lines_.pop_front();
             }
+            const std::string plain = text;
             const bool encrypted = Settings.PgpEnabled != 0 && EncryptLine(text);
+            if (const char* reason = HoldBackReason(text, encrypted)) {
+                HoldBack(plain, reason);
+                continue;
+            }
             SendLine(text, encrypted);
         }
     }

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "chat/addons/phrase_window.h"
+#include "chat/hail/direct_hail_window.h"
 #include "chat/hail/hailing_list_dialog.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
@@ -103,15 +105,16 @@ void StatusLineCommand(win::Hwnd dialog) {
         CurrentAddressBox(dialog);
         return;
     }
-    // Direct hailing: the listener arrives with direct hails; the settings
-    // toggle already, so the status line colour follows.
-    DirectHailActive = 0;
+    StopDirectHailListener();
     if ((mods & win::ModShift) != 0) {
         Settings.DirectHailEnabled = 0;
-    } else if (Settings.DirectHailEnabled != 0) {
-        Settings.MonitorMode = Settings.MonitorMode == 1 ? 0 : 1;
     } else {
-        Settings.DirectHailEnabled = 1;
+        if (Settings.DirectHailEnabled != 0) {
+            Settings.MonitorMode = Settings.MonitorMode == 1 ? 0 : 1;
+        } else {
+            Settings.DirectHailEnabled = 1;
+        }
+        StartDirectHailListener();
     }
     SaveSettings();
     ShowStatus(StatusKind::Normal);
@@ -214,7 +217,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             ChooseFileToSend();
             break;
         case CmdPhrases:
-            break;  // the phrase window arrives with the phrases
+            OpenPhraseWindow();
+            break;
         case CmdMiscSettings:
             MiscSettingsDialog(dialog);
             break;

@@ -4,6 +4,8 @@
 
 #include "chat/shell/main_window.h"
 
+#include "chat/addons/phrase_window.h"
+#include "chat/hail/direct_hail_window.h"
 #include "chat/hail/mail_hail_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
@@ -62,8 +64,7 @@ void ApplyFontsAndColors(win::Hwnd dialog) {
 // Carries out the start-up options in their fixed order.
 void ApplyStartupOptions(win::Hwnd dialog) {
     const StartupOptions& options = CurrentStartupOptions();
-    // The direct-hail listener (DirectHailEnabled) starts here once direct
-    // hailing is built.
+    if (Settings.DirectHailEnabled != 0) StartDirectHailListener();
     if (options.ForceDialUpAddress || options.ConnectToHailer) Settings.UseMachineIp = 0;
     if (options.ForceNetworkAddress) Settings.UseMachineIp = 1;
     ShowTitle();
@@ -89,8 +90,8 @@ void Initialize(win::Hwnd dialog) {
 
     win::SetWindowPos(frame, win::FitOnScreen({Settings.MainWindowX, Settings.MainWindowY,
                                                Settings.MainWindowWidth, Settings.MainWindowHeight}));
-    // The phrase window arrives with the phrases; nothing opens at start yet.
     PhraseStartsMinimized = Settings.StartPhrasesAtStartup != 0 ? Settings.StartMinimized.load() : 0;
+    if (Settings.StartPhrasesAtStartup != 0) OpenPhraseWindow(PhraseStartsMinimized.exchange(0) != 0);
 
     ApplyFontsAndColors(dialog);
     win::MleSetTextLimit(dialog, RemoteArea, RemoteAreaLimit);
@@ -175,6 +176,7 @@ void Destroy(win::Hwnd dialog) {
         Settings.PhraseWindowWidth = r.cx;
         Settings.PhraseWindowHeight = r.cy;
     }
+    if (phrases != win::NoWindow) win::DestroyWindow(phrases);  // its place is stored above
     const win::Hwnd local = win::Control(dialog, LocalEntry);
     const win::Hwnd remote = win::Control(dialog, RemoteArea);
     StoreColor(local, win::PresParam::Background, Settings.LocalBackColor);
@@ -186,6 +188,7 @@ void Destroy(win::Hwnd dialog) {
     MonitorStop = 1;
     StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
+    StopDirectHails();
     StopTransfers();
     StopSession();
     win::EnableItem(dialog, MonitorButton, false);

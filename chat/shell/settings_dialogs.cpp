@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "chat/hail/direct_hail_window.h"
 #include "chat/resources/account_settings_ids.h"
 #include "chat/resources/manual_connect_ids.h"
 #include "chat/resources/misc_settings_ids.h"
@@ -267,8 +268,9 @@ void SaveMisc(win::Hwnd dialog) {
     }
 
     Settings.MonitorMode = win::Check(dialog, MiscDirectHailNetwork) != 0 ? 1 : 0;
-    // The direct-hail listener arrives with direct hails; its setting is kept already.
+    StopDirectHailListener();
     Settings.DirectHailEnabled = win::Check(dialog, MiscDirectHailEnabled) != 0 ? 1 : 0;
+    if (Settings.DirectHailEnabled != 0) StartDirectHailListener();
 
     SaveSettings();
     RefreshStatusLine();

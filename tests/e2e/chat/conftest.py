@@ -139,6 +139,12 @@ def pair(start_copy):
     bob = start_copy("bob")
     ann.configure(nickname="Ann", reply_name="Ann", ports=(7001, 7002, 7003))
     bob.configure(nickname="Bob", reply_name="Bob", ports=(7002, 7001, 7003))
+    connect_pair(ann, bob)
+    return ann, bob
+
+
+def connect_pair(ann, bob):
+    """Ann listens, Bob connects to 127.0.0.1 at his transmitting port."""
     ann.listen()
     bob.manual_connect("127.0.0.1")
     bob.wait_connected()
@@ -149,4 +155,3 @@ def pair(start_copy):
     bob.main.wait_text(None, "Vantrel     Connected to Ann at 127.0.0.1")
     for side in (ann, bob):
         wait_until(lambda: len(side.app.tones()) >= 3, 5, "the connected tones")
-    return ann, bob

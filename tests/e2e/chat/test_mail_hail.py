@@ -292,18 +292,16 @@ def test_a_sendmail_that_exits_with_1_shows_the_refused_notice(start_copy, tmp_p
     assert ann.app.box_log() == []
 
 
-def test_a_direct_hail_record_says_direct_hails_are_not_there_yet(start_copy, tmp_path):
+def test_a_direct_hail_record_hails_over_tcp_and_sends_no_mail(start_copy, tmp_path):
     server = ScriptedSmtpServer().start()
     try:
         ann = start_hailer(start_copy, tmp_path, "127.0.0.1:%d" % server.port)
         assert "INET" in ann.main.text(STATUS_LINE)
         frame = open_list(ann, send_mode=True)
         frame.double_click(NAME_LIST, item_index(frame, "*Cyd"))
-        box = ann.app.wait_box()
-        assert box.title == "Attention!"
-        assert "not available yet" in box.text
-        box.answer("ok")
         ann.app.wait_no_window(dialog=HAILING_LIST)
+        # Nothing is reachable from the test's network but loopback.
+        ann.wait_title_seen("Hailed party is NOT currently monitoring!", timeout=20)
         # A "*" record asks for the local-network address, and listening goes on
         # for the partner's call all the same.
         ann.main.wait_text(LISTEN_BUTTON, "Listen ON")
