@@ -8,6 +8,7 @@ void RegisterInfoDialogResources();
 void RegisterSettingsDialogResources();
 void RegisterHailingListResources();
 void RegisterTransferDialogResources();
+void RegisterHailDialogResources();
 
 void RegisterChatResources() {
     RegisterMainWindowResources();
@@ -15,6 +16,7 @@ void RegisterChatResources() {
     RegisterSettingsDialogResources();
     RegisterHailingListResources();
     RegisterTransferDialogResources();
+    RegisterHailDialogResources();
 }
 
 }  // namespace chat

@@ -5,6 +5,7 @@
 #include "chat/shell/main_window.h"
 
 #include "chat/hail/mail_hail_window.h"
+#include "chat/hail/monitor_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/receiver.h"
@@ -183,7 +184,7 @@ void Destroy(win::Hwnd dialog) {
     StoreColor(remote, win::PresParam::Foreground, Settings.RemoteForeColor);
     SaveSettings();
 
-    MonitorStop = 1;
+    EndMailMonitor();
     StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
     StopTransfers();
