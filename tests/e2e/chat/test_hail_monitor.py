@@ -5,8 +5,10 @@ the prompt and keeps the hail log; and the whole loop, one copy hailing
 another through the test SMTP server into the other's mailbox."""
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -50,11 +52,20 @@ def set_account(copy, server, address, password=TEST_PASSWORD):
     copy.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
 
 
+@pytest.fixture
+def server_folder():
+    """A folder the servers' own users may enter (pytest's is private to root)."""
+    folder = tempfile.mkdtemp(prefix="hail-monitor-")
+    os.chmod(folder, 0o755)
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 @pytest.fixture(params=["plain", "tls"])
-def dovecot(request, tmp_path):
+def dovecot(request, server_folder):
     require_root()
-    ca = ThrowawayCa(str(tmp_path)) if request.param == "tls" else None
-    pop = Dovecot(str(tmp_path), ca=ca).start()
+    ca = ThrowawayCa(server_folder) if request.param == "tls" else None
+    pop = Dovecot(server_folder, ca=ca).start()
     # With TLS the certificate names "localhost" and the copy trusts the throwaway CA.
     server = ("localhost:%d" if ca else "127.0.0.1:%d") % pop.port
     env = {"SSL_CERT_FILE": ca.cert} if ca else {}
@@ -112,7 +123,7 @@ def test_a_legacy_hail_stays_and_flashes_the_status_line(start_copy, dovecot):
     assert len(mailbox(pop, "cyd")) == 1
 
 
-def test_a_wrong_password_keeps_the_monitor_running_and_an_empty_box_sends_no_top(start_copy, dovecot, tmp_path):
+def test_a_wrong_password_keeps_the_monitor_running_and_an_empty_box_sends_no_top(start_copy, dovecot):
     pop, server, env = dovecot
     dee = start_copy("dee", env=env)
     # Checks every second.
@@ -123,7 +134,7 @@ def test_a_wrong_password_keeps_the_monitor_running_and_an_empty_box_sends_no_to
     dee.app.wait_no_window(dialog=ids.MiscSettingsDialogId)
     set_account(dee, server, "dee@localhost", password="not-the-password")
     dee.main.click(MONITOR_BUTTON)
-    wait_until(lambda: pop.log().count("auth failed") >= 2 or pop.log().count("Aborted login") >= 2, 20,
+    wait_until(lambda: pop.log().count("auth failed") >= 2, 20,
                "two refused logins")
     assert dee.main.text(MONITOR_BUTTON) == "Monitor ON"
     assert dee.app.box_log() == []
@@ -136,15 +147,15 @@ def test_a_wrong_password_keeps_the_monitor_running_and_an_empty_box_sends_no_to
     assert "top=1" not in pop.log()
 
 
-def test_the_whole_loop_from_one_copy_to_the_other(start_copy, tmp_path):
+def test_the_whole_loop_from_one_copy_to_the_other(start_copy, tmp_path, server_folder):
     require_root()
     # The hailer announces a network address: a network card inside the test's namespace.
     subprocess.run(["ip", "link", "add", "lan0", "type", "veth", "peer", "name", "lan0peer"], check=True)
     subprocess.run(["ip", "addr", "add", "10.9.0.1/24", "dev", "lan0"], check=True)
     subprocess.run(["ip", "link", "set", "lan0", "up"], check=True)
     subprocess.run(["ip", "link", "set", "lan0peer", "up"], check=True)
-    pop = Dovecot(str(tmp_path)).start()
-    smtp = SmtpServer(str(tmp_path)).start()
+    pop = Dovecot(server_folder).start()
+    smtp = SmtpServer(server_folder).start()
     try:
         bob = start_copy("bob")
         bob.configure(nickname="Bob", reply_name="Bob")
@@ -176,8 +187,8 @@ def test_the_whole_loop_from_one_copy_to_the_other(start_copy, tmp_path):
         bob.app.wait_no_window(dialog=PROMPT)
         bob.wait_connected(timeout=20)
         ann.wait_connected(timeout=20)
-        # Bob took over Ann's ports crossed and connected to her receiving port.
-        ann.main.wait_text(None, "Vantrel     Connected to Bob at 127.0.0.1")
+        # Bob took over the ports Ann announced and connected to her; both titles name the other.
+        ann.main.wait_text(None, lambda t: "Connected to Bob" in t)
         bob.main.wait_text(None, lambda t: "Connected to Ann" in t)
     finally:
         smtp.stop()
