@@ -14,10 +14,12 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int CallTimeoutMs = 1000;
 
-// Texts of the program are 8-bit; control characters are shown as blanks.
-QString PlainText(const std::string& text) {
+// Texts of the program are 8-bit; control characters are shown as blanks
+// (line breaks too, unless kept).
+QString PlainText(const std::string& text, bool keepLineBreaks = false) {
     QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     for (QChar& c : out) {
+        if (keepLineBreaks && c == QLatin1Char('\n')) continue;
         if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
     }
     return out;
@@ -32,7 +34,7 @@ bool ShowDesktopNotice(const std::string& summary, const std::string& body) {
     QDBusMessage ask = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("GetCapabilities"));
     const QDBusReply<QStringList> capabilities = bus.call(ask, QDBus::Block, CallTimeoutMs);
     if (!capabilities.isValid()) return false;
-    QString shownBody = PlainText(body);
+    QString shownBody = PlainText(body, true);
     if (capabilities.value().contains(QStringLiteral("body-markup"))) shownBody = shownBody.toHtmlEscaped();
 
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
