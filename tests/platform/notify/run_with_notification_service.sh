@@ -6,7 +6,7 @@ set -e
 log=$(mktemp)
 /usr/bin/python3 -m dbusmock --session --template notification_daemon >"$log" 2>&1 &
 mock=$!
-stop() { kill $mock 2>/dev/null; wait $mock 2>/dev/null; rm -f "$log"; }
+stop() { kill $mock 2>/dev/null || true; wait $mock 2>/dev/null || true; rm -f "$log"; }
 i=0
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q true; do
