@@ -19,7 +19,8 @@ std::optional<int> TakePort(std::string_view text, std::size_t& pos, std::string
     pos += tag.size();
     const std::size_t start = pos;
     int value = 0;
-    while (pos < text.size() && IsDigit(text[pos]) && pos - start < 4) value = value * 10 + (text[pos++] - '0');
+    while (pos < text.size() && IsDigit(text[pos]) && pos - start < 4)
+        value = value * 10 + (text[pos++] - '0');
     if (pos == start) return std::nullopt;
     if (last) {
         if (pos != text.size()) return std::nullopt;
@@ -32,7 +33,8 @@ std::optional<int> TakePort(std::string_view text, std::size_t& pos, std::string
 
 bool IsDottedAddress(std::string_view address) {
     if (address.empty() || address.size() > 15) return false;
-    if (!std::all_of(address.begin(), address.end(), [](char c) { return IsDigit(c) || c == '.'; })) return false;
+    if (!std::all_of(address.begin(), address.end(), [](char c) { return IsDigit(c) || c == '.'; }))
+        return false;
     const std::string text(address);
     in_addr parsed{};
     return ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;
@@ -45,7 +47,8 @@ bool IsHostName(std::string_view name) {
         const std::size_t dot = name.find('.', start);
         const std::string_view label = name.substr(start, dot == std::string_view::npos ? dot : dot - start);
         if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-        if (!std::all_of(label.begin(), label.end(), [](char c) { return IsLetter(c) || IsDigit(c) || c == '-'; }))
+        if (!std::all_of(label.begin(), label.end(),
+                         [](char c) { return IsLetter(c) || IsDigit(c) || c == '-'; }))
             return false;
         if (dot == std::string_view::npos) return true;
         start = dot + 1;
@@ -67,7 +70,8 @@ std::optional<PortTriple> AnnouncedPorts(std::string_view ports) {
 
 bool IsHailerAddress(std::string_view address) {
     // All digits and dots: only a valid dotted address will do.
-    if (!address.empty() && std::all_of(address.begin(), address.end(), [](char c) { return IsDigit(c) || c == '.'; }))
+    if (!address.empty() &&
+        std::all_of(address.begin(), address.end(), [](char c) { return IsDigit(c) || c == '.'; }))
         return IsDottedAddress(address);
     return IsHostName(address);
 }
@@ -84,9 +88,8 @@ std::string Printable(std::string_view text) {
 PortSync SyncPortsFromHail(const PortTriple& announced, const PortTriple& own) {
     const int r = announced.receive;
     const int t = announced.transmit;
-    const bool match = announced.file == own.file &&
-                       ((r == t && r == own.receive && t == own.transmit) ||
-                        (r != t && t == own.receive && r == own.transmit));
+    const bool match = announced.file == own.file && ((r == t && r == own.receive && t == own.transmit) ||
+                                                      (r != t && t == own.receive && r == own.transmit));
     if (match) return {true, own};
     PortTriple next;
     if (r == t) {
@@ -117,8 +120,8 @@ HailConnectPlan PlanHailConnect(const HailEntry& hail, bool autoSyncChecked, boo
     plan.address = address;
     if (connected) {
         plan.action = HailConnectAction::StartCopy;
-        plan.hailArgument = address + "@" + std::to_string(ports->receive) + "@" + std::to_string(ports->transmit) +
-                            "@" + std::to_string(ports->file);
+        plan.hailArgument = address + "@" + std::to_string(ports->receive) + "@" +
+                            std::to_string(ports->transmit) + "@" + std::to_string(ports->file);
         return plan;
     }
     plan.action = HailConnectAction::Connect;

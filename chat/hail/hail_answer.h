@@ -47,16 +47,16 @@ PortSync SyncPortsFromHail(const PortTriple& announced, const PortTriple& own);
 
 // What "~Connect" does with the selected hail.
 enum class HailConnectAction {
-    Nothing,     // the dialog stays open
-    Refuse,      // the hail's address or ports cannot be used: say so, change nothing
-    StartCopy,   // a session is active: a second copy with the hail argument
-    Connect,     // set the partner address, maybe take over the ports, connect
+    Nothing,    // the dialog stays open
+    Refuse,     // the hail's address or ports cannot be used: say so, change nothing
+    StartCopy,  // a session is active: a second copy with the hail argument
+    Connect,    // set the partner address, maybe take over the ports, connect
 };
 struct HailConnectPlan {
     HailConnectAction action = HailConnectAction::Nothing;
-    std::string address;                 // the hailer's address (Connect, StartCopy)
+    std::string address;                  // the hailer's address (Connect, StartCopy)
     std::optional<PortTriple> syncPorts;  // take these over first (Connect)
-    std::string hailArgument;            // address@R@T@F (StartCopy)
+    std::string hailArgument;             // address@R@T@F (StartCopy)
 };
 // prompt: the hail prompt (a copy may be started), else the log list.
 HailConnectPlan PlanHailConnect(const HailEntry& hail, bool autoSyncChecked, bool connected, bool prompt);

@@ -11,9 +11,9 @@
 #include "chat/hail/hail_answer.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
+#include "chat/state/connection_state.h"
 #include "chat/state/hail_argument.h"
 #include "chat/state/program_copies.h"
-#include "chat/state/connection_state.h"
 #include "chat/state/settings.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
@@ -29,7 +29,7 @@ constexpr int DarkBlue = 9;
 struct Ids {
     int senders, connect, dismiss, hailer, date, replyTo, autoSync, note;
 };
-constexpr Ids PromptIds{PromptSenders, PromptConnect, PromptDismiss, PromptHailer,
+constexpr Ids PromptIds{PromptSenders, PromptConnect, PromptDismiss,  PromptHailer,
                         PromptDate,    PromptReplyTo, PromptAutoSync, PromptNote};
 constexpr Ids LogIds{LogSenders, LogConnect, LogCancel, LogHailer, LogDate, LogReplyTo, LogAutoSync, LogNote};
 
@@ -60,7 +60,8 @@ void FillList(win::Hwnd dialog, const HailDialogParams& p) {
     win::SetColorIndex(win::Control(dialog, ids.hailer), win::PresParam::Foreground, DarkBlue);
     win::SetColorIndex(win::Control(dialog, ids.date), win::PresParam::Foreground, DarkBlue);
     for (int i = 0; i < p.count; ++i) {
-        const int item = win::ListInsert(dialog, ids.senders, Printable(p.hails[static_cast<std::size_t>(i)].From));
+        const int item =
+            win::ListInsert(dialog, ids.senders, Printable(p.hails[static_cast<std::size_t>(i)].From));
         win::ListSetHandle(dialog, ids.senders, item, i);
     }
     win::SetCheck(dialog, ids.autoSync, Settings.AutoSyncPortsFromHail == 1 ? 1 : 0);
@@ -91,7 +92,8 @@ void ConnectCommand(win::Hwnd dialog, HailDialogParams& p) {
     if (index < 0 || index >= p.count) return;
     const HailEntry& hail = p.hails[static_cast<std::size_t>(index)];
     const bool autoSync = win::Check(dialog, ids.autoSync) == 1;
-    const HailConnectPlan plan = PlanHailConnect(hail, autoSync, ListenButtonText() == ConnectedText, p.prompt);
+    const HailConnectPlan plan =
+        PlanHailConnect(hail, autoSync, ListenButtonText() == ConnectedText, p.prompt);
     switch (plan.action) {
         case HailConnectAction::Nothing:
             return;
@@ -137,7 +139,8 @@ std::intptr_t HailDialogProc(win::Hwnd dialog, const win::Message& m) {
             if (p == nullptr || m.p1 != p->ids().senders) return 0;
             if (m.p2 == static_cast<std::intptr_t>(win::Notify::Selected)) {
                 const int item = win::ListSelection(dialog, p->ids().senders);
-                if (item >= 0) ShowHail(dialog, *p, static_cast<int>(win::ListHandle(dialog, p->ids().senders, item)));
+                if (item >= 0)
+                    ShowHail(dialog, *p, static_cast<int>(win::ListHandle(dialog, p->ids().senders, item)));
             } else if (m.p2 == static_cast<std::intptr_t>(win::Notify::Enter) && !p->prompt) {
                 ConnectCommand(dialog, *p);
             }
@@ -152,7 +155,8 @@ std::intptr_t HailDialogProc(win::Hwnd dialog, const win::Message& m) {
     }
 }
 
-void RunHailDialog(win::Hwnd owner, int dialogId, const std::string& title, std::unique_ptr<HailDialogParams> params) {
+void RunHailDialog(win::Hwnd owner, int dialogId, const std::string& title,
+                   std::unique_ptr<HailDialogParams> params) {
     constexpr std::uint32_t flags =
         win::FrameTitleBar | win::FrameSysMenu | win::FrameTaskList | win::FrameSizeBorder;
     const win::Hwnd frame = OpenFrameDialog(owner, dialogId, HailDialogProc, title, flags, std::move(params));

@@ -44,7 +44,8 @@ HailTable DecodeHailLog(std::string_view bytes) {
     HailTable log{};
     const std::size_t whole = std::min(bytes.size() / HailEntrySize, log.size());
     for (std::size_t i = 0; i < whole; ++i)
-        log[i] = DecodeHailEntry(std::span<const char, HailEntrySize>(bytes.data() + i * HailEntrySize, HailEntrySize));
+        log[i] = DecodeHailEntry(
+            std::span<const char, HailEntrySize>(bytes.data() + i * HailEntrySize, HailEntrySize));
     return log;
 }
 
@@ -52,7 +53,8 @@ int AppendHailLog(const std::string& fileName, const HailTable& table, int last)
     const int k = std::clamp(last + 1, 0, HailTableSlots);
     HailTable old{};
     std::string bytes;
-    if (files::ReadFileHead(fileName, HailLogSize, bytes) == files::ReadResult::Read) old = DecodeHailLog(bytes);
+    if (files::ReadFileHead(fileName, HailLogSize, bytes) == files::ReadResult::Read)
+        old = DecodeHailLog(bytes);
     const int keep = std::min(CountLogRecords(old), HailTableSlots - k);
 
     HailTable log{};

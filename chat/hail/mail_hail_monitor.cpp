@@ -56,7 +56,8 @@ int TakeHails(MonitorRun& run, long long count, bool& legacySeen, const MonitorE
     for (long long n = 1; n <= count && !StopAsked(run); ++n) {
         // A full table leaves the remaining messages, hails or not, for the next check.
         if (last + 1 >= HailTableSlots) break;
-        const MailStatus asked = run.pop.Command("TOP " + std::to_string(n) + " " + std::to_string(HailTopLines));
+        const MailStatus asked =
+            run.pop.Command("TOP " + std::to_string(n) + " " + std::to_string(HailTopLines));
         if (!asked) {
             if (asked.error == MailError::Refused) continue;
             break;
@@ -96,8 +97,8 @@ CheckEnd CheckForHails(MonitorRun& run, const MonitorEffects& fx) {
     if (const MailStatus connected = run.pop.Connect(settings.popServer); !connected) {
         if (StopAsked(run) || connected.error == MailError::Cancelled) return CheckEnd::Stopped;
         if (Unreachable(connected.error) && run.pop.Greeting().empty()) return CheckEnd::Ended;
-        const bool tlsFailure = connected.error == MailError::TlsFailed ||
-                                connected.error == MailError::CertificateRejected;
+        const bool tlsFailure =
+            connected.error == MailError::TlsFailed || connected.error == MailError::CertificateRejected;
         ServerBox(fx, ServerErrorTitle, tlsFailure ? connected.text : run.pop.Greeting());
         Quit(run);
         return CheckEnd::Ended;

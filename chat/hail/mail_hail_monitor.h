@@ -81,10 +81,10 @@ enum class CheckEnd { Next, Ended, EndedBeeped, Stopped };
 // they end as soon as the monitor is stopped.
 struct MonitorRun {
     mail::Pop3Session& pop;
-    Event& wake;                   // MonitorWake: posted to end the wait between checks
-    std::atomic<int>& monitorStop; // MonitorStop
+    Event& wake;                    // MonitorWake: posted to end the wait between checks
+    std::atomic<int>& monitorStop;  // MonitorStop
     std::stop_token stop;
-    HailTable& table;              // HailTable
+    HailTable& table;  // HailTable
 };
 
 CheckEnd CheckForHails(MonitorRun& run, const MonitorEffects& fx);

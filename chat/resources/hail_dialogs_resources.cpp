@@ -30,7 +30,8 @@ win::DialogTemplate HailTemplate(int id, std::string title, const HailControlIds
         Label(c.replyToLabel, 4, 88, 90, 10, "e-mail Reply-To address"),
         CheckBox(c.autoSync, 160, 88, 86, 10, "Auto-synch ports"),
         Entry(c.replyTo, 4, 75, 242, 11, 1024, win::ReadOnly),
-        Make(win::ControlKind::MultiLine, c.note, 4, 26, 242, 46, "", win::WordWrap | win::VScroll | win::ReadOnly),
+        Make(win::ControlKind::MultiLine, c.note, 4, 26, 242, 46, "",
+             win::WordWrap | win::VScroll | win::ReadOnly),
         Button(c.connect, 40, buttonY, 70, 18, "~Connect", win::Default),
         Button(c.dismiss, 140, buttonY, 70, 18, dismissText),
     };

@@ -31,7 +31,8 @@ bool ShowDesktopNotice(const std::string& summary, const std::string& body) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     // A service that takes markup in the body would read "<" and "&" as markup.
-    QDBusMessage ask = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("GetCapabilities"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("GetCapabilities"));
     const QDBusReply<QStringList> capabilities = bus.call(ask, QDBus::Block, CallTimeoutMs);
     if (!capabilities.isValid()) return false;
     QString shownBody = PlainText(body, true);

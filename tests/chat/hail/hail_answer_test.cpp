@@ -45,8 +45,9 @@ TEST(HailAnswerTest, HailerAddress) {
     for (const char* good : {"10.0.0.2", "127.0.0.1", "host", "mail.example.org", "a-b.c0"}) {
         EXPECT_TRUE(IsHailerAddress(good)) << good;
     }
-    for (const char* bad : {"", "10.0.0.256", "1.2.3", "1.2.3.4.5", "-host", "host-", "a..b", "host name",
-                            "host;rm -rf", "-HN", "h\x01st", ".", "10.0.0.2 ", std::string(64, 'a').c_str()}) {
+    for (const char* bad :
+         {"", "10.0.0.256", "1.2.3", "1.2.3.4.5", "-host", "host-", "a..b", "host name", "host;rm -rf", "-HN",
+          "h\x01st", ".", "10.0.0.2 ", std::string(64, 'a').c_str()}) {
         EXPECT_FALSE(IsHailerAddress(bad)) << bad;
     }
 }
@@ -82,7 +83,8 @@ TEST(HailAnswerTest, PlanHailConnect) {
          PortTriple{7001, 7002, 7003}, ""},
         {"connect without taking over", From("10.0.0.2", "R:7001 T:7002 F:7003"), false, false, true, A,
          std::nullopt, ""},
-        {"unknown ports connect with the own", From("10.0.0.2", "Unknown"), true, false, true, A, std::nullopt, ""},
+        {"unknown ports connect with the own", From("10.0.0.2", "Unknown"), true, false, true, A,
+         std::nullopt, ""},
         {"connected: a second copy", From("10.0.0.2", "R:7001 T:7002 F:7003"), true, true, true,
          HailConnectAction::StartCopy, std::nullopt, "10.0.0.2@7001@7002@7003"},
         {"connected without auto-sync: nothing", From("10.0.0.2", "R:7001 T:7002 F:7003"), false, true, true,
@@ -91,14 +93,16 @@ TEST(HailAnswerTest, PlanHailConnect) {
          HailConnectAction::Nothing, std::nullopt, ""},
         {"log list while connected: nothing", From("10.0.0.2", "R:1 T:2 F:3"), true, true, false,
          HailConnectAction::Nothing, std::nullopt, ""},
-        {"log list connects", From("host.example", "R:1 T:2 F:3"), true, false, false, A, PortTriple{1, 2, 3}, ""},
-        {"empty address", From("", "R:1 T:2 F:3"), true, false, true, HailConnectAction::Refuse, std::nullopt, ""},
+        {"log list connects", From("host.example", "R:1 T:2 F:3"), true, false, false, A, PortTriple{1, 2, 3},
+         ""},
+        {"empty address", From("", "R:1 T:2 F:3"), true, false, true, HailConnectAction::Refuse, std::nullopt,
+         ""},
         {"an option for an address", From("-LNN", "R:1 T:2 F:3"), true, true, true, HailConnectAction::Refuse,
          std::nullopt, ""},
-        {"an @ in the address", From("1.2.3.4@1@1@1", "R:1 T:2 F:3"), true, true, true, HailConnectAction::Refuse,
-         std::nullopt, ""},
-        {"ports out of range", From("10.0.0.2", "R:99999 T:2 F:3"), true, false, true, HailConnectAction::Refuse,
-         std::nullopt, ""},
+        {"an @ in the address", From("1.2.3.4@1@1@1", "R:1 T:2 F:3"), true, true, true,
+         HailConnectAction::Refuse, std::nullopt, ""},
+        {"ports out of range", From("10.0.0.2", "R:99999 T:2 F:3"), true, false, true,
+         HailConnectAction::Refuse, std::nullopt, ""},
         {"ports not numbers, even without auto-sync", From("10.0.0.2", "R:x T:2 F:3"), false, false, true,
          HailConnectAction::Refuse, std::nullopt, ""},
     };

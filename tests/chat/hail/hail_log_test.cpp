@@ -42,17 +42,16 @@ TEST(HailTableTest, ReverseHails) {
         std::vector<std::string> order;  // the From of slots 0..4 afterwards
     };
     const std::vector<Case> cases = {
-        {0, {"0", "1", "2", "3", "4"}},
-        {-1, {"0", "1", "2", "3", "4"}},
-        {1, {"1", "0", "2", "3", "4"}},
-        {2, {"2", "1", "0", "3", "4"}},
-        {4, {"4", "3", "2", "1", "0"}},
+        {0, {"0", "1", "2", "3", "4"}}, {-1, {"0", "1", "2", "3", "4"}}, {1, {"1", "0", "2", "3", "4"}},
+        {2, {"2", "1", "0", "3", "4"}}, {4, {"4", "3", "2", "1", "0"}},
     };
     for (const Case& c : cases) {
         HailTable table{};
         for (int i = 0; i < 5; ++i) table[static_cast<std::size_t>(i)].From = std::to_string(i);
         ReverseHails(table, c.last);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(table[static_cast<std::size_t>(i)].From, c.order[static_cast<std::size_t>(i)]) << c.last;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(table[static_cast<std::size_t>(i)].From, c.order[static_cast<std::size_t>(i)])
+                << c.last;
     }
     // All 100 and an index past the table.
     HailTable table{};

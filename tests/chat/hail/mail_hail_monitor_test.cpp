@@ -24,11 +24,15 @@ const std::string Password = "Secret-4-ann";
 // where needed, with the final ".").
 std::string HailTop(const std::string& address, const std::string& note) {
     return "+OK\r\nDate: Mon, 1 Jun 2026 10:00:00 +0000\r\nFrom: sender@example.org\r\n"
-           "Subject: &&$~VANTRELMSG~$&&" + address + "\r\n\r\nQL%Ports: R:7001 T:7002 F:7003\r\n"
-           "QLH%Note: " + note + "\r\n\r\n.\r\n";
+           "Subject: &&$~VANTRELMSG~$&&" +
+           address +
+           "\r\n\r\nQL%Ports: R:7001 T:7002 F:7003\r\n"
+           "QLH%Note: " +
+           note + "\r\n\r\n.\r\n";
 }
 const std::string PlainTop = "+OK\r\nFrom: friend@example.org\r\nSubject: lunch\r\n\r\nSee you.\r\n.\r\n";
-const std::string LegacyTop = "+OK\r\nFrom: old@example.org\r\nSubject: &&$~QUILLETMSG~$&&10.0.0.9\r\n\r\n.\r\n";
+const std::string LegacyTop =
+    "+OK\r\nFrom: old@example.org\r\nSubject: &&$~QUILLETMSG~$&&10.0.0.9\r\n\r\n.\r\n";
 
 std::vector<PeerStep> Login(const std::string& stat) {
     return {{"", "+OK ready\r\n"},
@@ -121,14 +125,15 @@ struct OneCheck {
 
 TEST(MailHailMonitorTest, HailsAreTakenNewestFirstAndDeletedOnceStored) {
     for (const Split split : {Split::Whole, Split::EveryByte}) {
-        ScriptedMailPeer server(Login("+OK 3 900\r\n") + std::vector<PeerStep>{
-                                                          {"TOP 1 3\r\n", HailTop("10.0.0.1", "first")},
-                                                          {"DELE 1\r\n", "+OK deleted\r\n"},
-                                                          {"TOP 2 3\r\n", PlainTop},
-                                                          {"TOP 3 3\r\n", HailTop("10.0.0.3", "third")},
-                                                          {"DELE 3\r\n", "+OK deleted\r\n"},
-                                                          {"QUIT\r\n", "+OK bye\r\n"},
-                                                      },
+        ScriptedMailPeer server(Login("+OK 3 900\r\n") +
+                                    std::vector<PeerStep>{
+                                        {"TOP 1 3\r\n", HailTop("10.0.0.1", "first")},
+                                        {"DELE 1\r\n", "+OK deleted\r\n"},
+                                        {"TOP 2 3\r\n", PlainTop},
+                                        {"TOP 3 3\r\n", HailTop("10.0.0.3", "third")},
+                                        {"DELE 3\r\n", "+OK deleted\r\n"},
+                                        {"QUIT\r\n", "+OK bye\r\n"},
+                                    },
                                 split);
         Recorder rec(server.Server());
         OneCheck check;
@@ -149,12 +154,13 @@ TEST(MailHailMonitorTest, AnOverlongTopReplyIsReadToItsEndAndDiscarded) {
     std::string longTop = "+OK\r\nSubject: &&$~VANTRELMSG~$&&10.0.0.7\r\n\r\n";
     while (longTop.size() < 6000) longTop += "+OK this line belongs to the message body\r\n";
     longTop += ".\r\n";
-    ScriptedMailPeer server(Login("+OK 2 9000\r\n") + std::vector<PeerStep>{
-                                                        {"TOP 1 3\r\n", longTop},
-                                                        {"TOP 2 3\r\n", HailTop("10.0.0.2", "short")},
-                                                        {"DELE 2\r\n", "+OK\r\n"},
-                                                        {"QUIT\r\n", "+OK\r\n"},
-                                                    },
+    ScriptedMailPeer server(Login("+OK 2 9000\r\n") +
+                                std::vector<PeerStep>{
+                                    {"TOP 1 3\r\n", longTop},
+                                    {"TOP 2 3\r\n", HailTop("10.0.0.2", "short")},
+                                    {"DELE 2\r\n", "+OK\r\n"},
+                                    {"QUIT\r\n", "+OK\r\n"},
+                                },
                             Split::EveryByte);
     Recorder rec(server.Server());
     OneCheck check;
@@ -208,7 +214,10 @@ TEST(MailHailMonitorTest, OutcomesOfTheDialogue) {
          CheckEnd::Ended,
          {"box Server error! / -ERR too busy"}},
         {"user refused",
-         {{"", "+OK\r\n"}, {"CAPA\r\n", "-ERR\r\n"}, {"USER ann\r\n", "-ERR who?\r\n"}, {"QUIT\r\n", "+OK\r\n"}},
+         {{"", "+OK\r\n"},
+          {"CAPA\r\n", "-ERR\r\n"},
+          {"USER ann\r\n", "-ERR who?\r\n"},
+          {"QUIT\r\n", "+OK\r\n"}},
          CheckEnd::Ended,
          {"box User name error! / -ERR who?"}},
         {"no reply to USER",
@@ -231,9 +240,14 @@ TEST(MailHailMonitorTest, OutcomesOfTheDialogue) {
           {"QUIT\r\n", "+OK\r\n"}},
          CheckEnd::Next,
          {}},
-        {"STAT 0 sends no TOP", Login("+OK 0 0\r\n") + std::vector<PeerStep>{{"QUIT\r\n", "+OK\r\n"}},
-         CheckEnd::Next, {}},
-        {"STAT refused", Login("-ERR no\r\n") + std::vector<PeerStep>{{"QUIT\r\n", "+OK\r\n"}}, CheckEnd::Next, {}},
+        {"STAT 0 sends no TOP",
+         Login("+OK 0 0\r\n") + std::vector<PeerStep>{{"QUIT\r\n", "+OK\r\n"}},
+         CheckEnd::Next,
+         {}},
+        {"STAT refused",
+         Login("-ERR no\r\n") + std::vector<PeerStep>{{"QUIT\r\n", "+OK\r\n"}},
+         CheckEnd::Next,
+         {}},
         {"a legacy hail stays on the server",
          Login("+OK 1 100\r\n") + std::vector<PeerStep>{{"TOP 1 3\r\n", LegacyTop}, {"QUIT\r\n", "+OK\r\n"}},
          CheckEnd::Next,
@@ -245,13 +259,18 @@ TEST(MailHailMonitorTest, OutcomesOfTheDialogue) {
                                                         {"QUIT\r\n", "+OK\r\n"}},
          CheckEnd::Next,
          {"box Attention! / Could not delete message on the server.", "log 0", "prompt n"}},
-        {"a deletion refused once", Login("+OK 1 100\r\n") + std::vector<PeerStep>{{"TOP 1 3\r\n", HailTop("1.2.3.4", "n")},
-                                                                                   {"DELE 1\r\n", "-ERR busy\r\n"},
-                                                                                   {"DELE 1\r\n", "+OK\r\n"},
-                                                                                   {"QUIT\r\n", "+OK\r\n"}},
-         CheckEnd::Next, {"log 0", "prompt n"}},
-        {"no @ in the address", {}, CheckEnd::EndedBeeped,
-         {"beep 1250/50", "box Attention! / Improper or NO setting for e-mail address."}, "ann.example.org"},
+        {"a deletion refused once",
+         Login("+OK 1 100\r\n") + std::vector<PeerStep>{{"TOP 1 3\r\n", HailTop("1.2.3.4", "n")},
+                                                        {"DELE 1\r\n", "-ERR busy\r\n"},
+                                                        {"DELE 1\r\n", "+OK\r\n"},
+                                                        {"QUIT\r\n", "+OK\r\n"}},
+         CheckEnd::Next,
+         {"log 0", "prompt n"}},
+        {"no @ in the address",
+         {},
+         CheckEnd::EndedBeeped,
+         {"beep 1250/50", "box Attention! / Improper or NO setting for e-mail address."},
+         "ann.example.org"},
     };
     for (const Case& c : cases) {
         ScriptedMailPeer server(c.steps);
@@ -265,7 +284,8 @@ TEST(MailHailMonitorTest, OutcomesOfTheDialogue) {
             const std::string sent = server.Received();
             // The password goes out in the PASS line only.
             const std::size_t first = sent.find(Password);
-            EXPECT_TRUE(first == std::string::npos || sent.find(Password, first + 1) == std::string::npos) << c.name;
+            EXPECT_TRUE(first == std::string::npos || sent.find(Password, first + 1) == std::string::npos)
+                << c.name;
         }
     }
 }
@@ -317,14 +337,17 @@ TEST(MailHailMonitorTest, AStopBetweenChecksEndsTheWait) {
 TEST(MailHailMonitorTest, LegacyNoticeFlashesThreeTimes) {
     Calls calls;
     LegacyNoticeEffects fx;
-    fx.beep = [&](int hz, int ms) { calls.push_back("beep " + std::to_string(hz) + "/" + std::to_string(ms)); };
+    fx.beep = [&](int hz, int ms) {
+        calls.push_back("beep " + std::to_string(hz) + "/" + std::to_string(ms));
+    };
     fx.putStatus = [&](std::string_view t) { calls.push_back("status " + std::string(t)); };
     fx.restoreStatus = [&] { calls.push_back("restore"); };
     fx.sleep = [&](int ms) { calls.push_back("sleep " + std::to_string(ms)); };
     NotifyLegacyHails(fx);
     const std::string text = "status Quillet HAIL message(s) detected on your mail server!";
     Calls expected;
-    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"beep 2500/50", text, "sleep 200", "status ", "sleep 200"});
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), {"beep 2500/50", text, "sleep 200", "status ", "sleep 200"});
     expected.insert(expected.end(), {text, "sleep 3500", "restore"});
     EXPECT_EQ(calls, expected);
 }

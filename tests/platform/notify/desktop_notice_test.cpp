@@ -34,13 +34,15 @@ protected:
 
 TEST_F(DesktopNoticeTest, TheServiceGetsSummaryAndBodyAsPlainText) {
     if (std::getenv("NOTIFY_LOG") == nullptr) GTEST_SKIP() << "no recording notification service";
-    ASSERT_TRUE(notify::ShowDesktopNotice("You are being hailed!", "ann@example.org\nHello <b>Bob</b> & co\x1b"));
+    ASSERT_TRUE(
+        notify::ShowDesktopNotice("You are being hailed!", "ann@example.org\nHello <b>Bob</b> & co\x1b"));
     std::string log;
     for (int i = 0; i < 200 && log.find("You are being hailed!") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         log = ServiceLog();
     }
-    EXPECT_NE(log.find("Notify \"vantrel\" 0 \"\" \"You are being hailed!\" \"ann@example.org\n"), std::string::npos)
+    EXPECT_NE(log.find("Notify \"vantrel\" 0 \"\" \"You are being hailed!\" \"ann@example.org\n"),
+              std::string::npos)
         << log;
     // This service reads markup in the body, so the text is escaped to show
     // as written; the control character shows as a blank.
