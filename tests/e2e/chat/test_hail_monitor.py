@@ -193,3 +193,45 @@ def test_the_whole_loop_from_one_copy_to_the_other(start_copy, tmp_path, server_
     finally:
         smtp.stop()
         pop.stop()
+        # Later tests find only the loopback interface again.
+        subprocess.run(["ip", "link", "del", "lan0"], check=False)
+
+
+def copies_with_argument(argument):
+    """The pids of running programs whose arguments include `argument`."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if argument.encode() in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def test_connect_while_connected_starts_a_second_copy_that_connects_to_the_hailer(start_copy, pair, server_folder):
+    require_root()
+    ann, bob = pair
+    cyd = start_copy("cyd")
+    cyd.configure(nickname="Cyd", reply_name="Cyd", ports=(7401, 7402, 7403))
+    cyd.listen()
+    pop = Dovecot(server_folder).start()
+    argument = "-HN127.0.0.1@7401@7402@7403"
+    try:
+        pop.deliver("bob", hail_message("127.0.0.1", "cyd@example.org", "me too", ports="R:7401 T:7402 F:7403"))
+        set_account(bob, "127.0.0.1:%d" % pop.port, "bob@localhost")
+        bob.main.click(MONITOR_BUTTON)
+        prompt = bob.app.wait_window(dialog=PROMPT, kind="frame", timeout=20)
+        prompt.click(ids.PromptConnect)
+        bob.app.wait_no_window(dialog=PROMPT)
+        # The second copy of Bob (the same folder and profile) answers Cyd;
+        # the first stays with Ann.
+        cyd.wait_connected(timeout=20)
+        cyd.main.wait_text(None, lambda t: "Connected to Bob" in t)
+        assert bob.main.text(LISTEN_BUTTON) == "Connected!"
+        assert len(copies_with_argument(argument)) == 1
+    finally:
+        for pid in copies_with_argument(argument):
+            os.kill(pid, 15)
+        pop.stop()
