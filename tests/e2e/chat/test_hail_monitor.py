@@ -112,6 +112,26 @@ def test_the_monitor_takes_the_hails_and_leaves_the_rest(start_copy, dovecot):
     bob.main.wait_text(MONITOR_BUTTON, "Monitor OFF")
 
 
+def test_the_start_up_option_switches_the_monitor_on_and_closing_ends_it(start_copy, dovecot):
+    pop, server, env = dovecot
+    eve = start_copy("eve", env=env)
+    set_account(eve, server, "eve@localhost")
+    eve.main.close()
+    eve.app.wait_box().answer("ok")
+    assert eve.app.wait_exit() == 0
+    pop.deliver("eve", hail_message("10.0.0.5", "fay@example.org", "at start"))
+    eve = start_copy("eve", args=["-M"], folder=eve.folder, env=env)
+    eve.main.wait_text(MONITOR_BUTTON, "Monitor ON")
+    prompt = eve.app.wait_window(dialog=PROMPT, kind="frame", timeout=20)
+    assert prompt.list_items(ids.PromptSenders)["items"] == ["fay@example.org"]
+    prompt.click(ids.PromptDismiss)
+    eve.app.wait_no_window(dialog=PROMPT)
+    # Closing the window while the monitor waits for its next check ends the program at once.
+    eve.main.close()
+    eve.app.wait_box().answer("ok")
+    assert eve.app.wait_exit(timeout=10) == 0
+
+
 def test_a_legacy_hail_stays_and_flashes_the_status_line(start_copy, dovecot):
     pop, server, env = dovecot
     pop.deliver("cyd", LEGACY)
