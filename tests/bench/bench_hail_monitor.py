@@ -34,13 +34,24 @@ POP_SERVER, POP_ADDRESS, POP_PASSWORD, ACCOUNT_SAVE = 1004, 1005, 1006, 1019
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+    """CPU time of the process's living threads so far, from the scheduler's
+    nanosecond counts (a thread that ends takes its count along, so a
+    difference is shown as at least 0)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total / 1e9
 
 
-def idle_cpu(vantrel, server, user, seconds, monitor, folder):
+def pop_log_checks(log, user):
+    return log().count("pop3(%s)" % user)
+
+
+def idle_cpu(vantrel, server, user, seconds, monitor, folder, log):
     home = tempfile.mkdtemp(prefix="copy-", dir=folder)
     app = App.start([vantrel], cwd=home, env={"XDG_CONFIG_HOME": os.path.join(home, "config"),
                                               "XDG_RUNTIME_DIR": home, "QT_QPA_PLATFORM": "offscreen"})
@@ -58,11 +69,12 @@ def idle_cpu(vantrel, server, user, seconds, monitor, folder):
             main.wait_text(MONITOR_BUTTON, "Monitor ON")
         time.sleep(1)  # start-up work settles
         pid = app.process.pid
+        checks_before = pop_log_checks(log, user)
         before = cpu_seconds(pid)
         time.sleep(seconds)
-        used = cpu_seconds(pid) - before
-        running = main.text(MONITOR_BUTTON)
-        return used, running
+        used = max(0.0, cpu_seconds(pid) - before)
+        checks = pop_log_checks(log, user) - checks_before
+        return used, checks
     finally:
         app.kill()
 
@@ -117,9 +129,9 @@ def main():
 
         print("== CPU time of a copy over %d s idle (ms)" % args.idle_seconds)
         for monitor in (False, True):
-            used, button = idle_cpu(args.vantrel, server, "ann", args.idle_seconds, monitor, folder)
-            print("  monitor %-3s  %7.1f ms   (button reads %r; checks every 10 s of an empty mailbox)"
-                  % ("on" if monitor else "off", used * 1000, button))
+            used, checks = idle_cpu(args.vantrel, server, "ann", args.idle_seconds, monitor, folder, pop.log)
+            print("  monitor %-3s  %8.2f ms   (%d checks of an empty mailbox, every 10 s)"
+                  % ("on" if monitor else "off", used * 1000, checks))
     finally:
         pop.stop()
         shutil.rmtree(folder, ignore_errors=True)
