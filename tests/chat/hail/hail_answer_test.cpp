@@ -45,11 +45,13 @@ TEST(HailAnswerTest, HailerAddress) {
     for (const char* good : {"10.0.0.2", "127.0.0.1", "host", "mail.example.org", "a-b.c0"}) {
         EXPECT_TRUE(IsHailerAddress(good)) << good;
     }
-    for (const char* bad :
+    const std::string longLabel(64, 'a');
+    for (const std::string bad :
          {"", "10.0.0.256", "1.2.3", "1.2.3.4.5", "-host", "host-", "a..b", "host name", "host;rm -rf", "-HN",
-          "h\x01st", ".", "10.0.0.2 ", std::string(64, 'a').c_str()}) {
+          "h\x01st", ".", "10.0.0.2 ", longLabel.c_str()}) {
         EXPECT_FALSE(IsHailerAddress(bad)) << bad;
     }
+    EXPECT_TRUE(IsHailerAddress(std::string(63, 'a') + ".example"));
 }
 
 TEST(HailAnswerTest, ControlCharactersAreShownAsBlanks) {
