@@ -48,11 +48,16 @@ Running& State() {
 
 void StartLegacyNotice() {
     Running& r = State();
-    std::lock_guard lock(r.mutex);
-    // A notice still flashing finishes first (the monitor's thread waits for it).
-    if (r.legacyNotice.joinable()) r.legacyNotice.join();
-    r.noticeDone = std::make_shared<std::atomic<bool>>(false);
-    r.legacyNotice = std::jthread([&r, done = r.noticeDone](std::stop_token) {
+    // A notice still flashing finishes first (the monitor's thread waits for
+    // it, outside the lock, so the GUI thread never waits for this one).
+    std::jthread previous;
+    {
+        std::lock_guard lock(r.mutex);
+        previous = std::move(r.legacyNotice);
+    }
+    if (previous.joinable()) previous.join();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread notice([&r, done](std::stop_token) {
         LegacyNoticeEffects fx;
         fx.beep = sound::Beep;
         fx.putStatus = [](std::string_view text) {
@@ -64,6 +69,9 @@ void StartLegacyNotice() {
         NotifyLegacyHails(fx);
         *done = true;
     });
+    std::lock_guard lock(r.mutex);
+    r.noticeDone = std::move(done);
+    r.legacyNotice = std::move(notice);
 }
 
 void NotifyDesktop(const HailTable& hails) {
@@ -143,11 +151,14 @@ void StartMailMonitor() {
 void StopMailMonitor() {
     Running& r = State();
     MonitorStop = 1;
-    std::lock_guard lock(r.mutex);
-    if (r.monitor && !r.monitor->Finished()) {
-        EnableMainItem(MonitorButton, false);
-        r.monitor->RequestStop();
+    bool running = false;
+    {
+        std::lock_guard lock(r.mutex);
+        running = r.monitor && !r.monitor->Finished();
+        if (running) r.monitor->RequestStop();
     }
+    // Until the monitor has ended and given the button back.
+    if (running) EnableMainItem(MonitorButton, false);
 }
 
 void EndMailMonitor() {
@@ -160,11 +171,16 @@ void EndMailMonitor() {
     }
     r.noticeStop.Post();
     Reap(monitor);
-    std::lock_guard lock(r.mutex);
-    if (r.legacyNotice.joinable()) {
-        const auto done = r.noticeDone;
+    std::jthread notice;
+    std::shared_ptr<std::atomic<bool>> done;
+    {
+        std::lock_guard lock(r.mutex);
+        notice = std::move(r.legacyNotice);
+        done = r.noticeDone;
+    }
+    if (notice.joinable()) {
         win::WaitServingWorkers([done] { return done->load(); });
-        r.legacyNotice.join();
+        notice.join();
     }
 }
 
