@@ -255,3 +255,64 @@ def test_connect_while_connected_starts_a_second_copy_that_connects_to_the_haile
         for pid in copies_with_argument(argument):
             os.kill(pid, 15)
         pop.stop()
+
+
+@pytest.fixture
+def notification_service(server_folder):
+    """A private session bus with python3-dbusmock's notification daemon on
+    it; yields (bus address, function reading the daemon's log)."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    address = bus.stdout.readline().strip()
+    log_path = os.path.join(server_folder, "notifications.log")
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+    with open(log_path, "w") as log:
+        mock = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                                 "notification_daemon"], stdout=log, stderr=subprocess.STDOUT, env=env)
+
+    def owned():
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                              "string:org.freedesktop.Notifications"], env=env, capture_output=True, text=True)
+        return "true" in out.stdout
+
+    def read():
+        with open(log_path) as f:
+            return f.read()
+
+    try:
+        wait_until(owned, 10, "the notification service")
+        yield address, read
+    finally:
+        for process in (mock, bus):
+            process.terminate()
+            process.wait(5)
+
+
+def test_a_hail_while_the_window_is_not_active_shows_a_desktop_notification(start_copy, dovecot,
+                                                                             notification_service):
+    pop, server, env = dovecot
+    address, notifications = notification_service
+    pop.deliver("fay", hail_message("10.0.0.6", "gus@example.org", "a <b>bold</b> note"))
+    fay = start_copy("fay", env=dict(env, DBUS_SESSION_BUS_ADDRESS=address))
+    set_account(fay, server, "fay@localhost")
+    # Another window of the program is the active one while the check runs.
+    fay.main.command(ids.CmdAbout)
+    about = fay.app.wait_window(dialog=ids.AboutDialogId)
+    fay.main.click(MONITOR_BUTTON)
+    wait_until(lambda: "You are being hailed!" in notifications(), 20, "the notification")
+    assert '"You are being hailed!" "gus@example.org\na &lt;b&gt;bold&lt;/b&gt; note"' in notifications()
+    fay.app.wait_window(dialog=PROMPT, kind="frame", timeout=20)
+    about.close()
+
+
+def test_without_a_bus_the_prompt_still_opens(start_copy, dovecot):
+    pop, server, env = dovecot
+    pop.deliver("fay", hail_message("10.0.0.6", "gus@example.org", "no bus"))
+    fay = start_copy("fay", env=dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus"))
+    set_account(fay, server, "fay@localhost")
+    fay.main.command(ids.CmdAbout)
+    fay.app.wait_window(dialog=ids.AboutDialogId)
+    fay.main.click(MONITOR_BUTTON)
+    prompt = fay.app.wait_window(dialog=PROMPT, kind="frame", timeout=20)
+    assert prompt.list_items(ids.PromptSenders)["items"] == ["gus@example.org"]
