@@ -41,6 +41,60 @@ def shot(window, name):
     print(f"{path}  (title: {window.title!r})")
 
 
+def log_record(date, address, sender, reply_to, ports, note):
+    """One 4216-byte record of "quillet.log"."""
+    fields = ((date, 80), ("&&$~VANTRELMSG~$&&" + address, 1024), (sender, 1024), (reply_to, 1024), (ports, 40),
+              (note, 1024))
+    return b"".join(text.encode("latin-1")[:size - 1].ljust(size, b"\0") for text, size in fields)
+
+
+HAILS = [("Tue, 2 Jun 2026 19:04:11 +0200", "192.0.2.7", "Cyd Example <cyd@example.org>",
+          "<cyd@example.org> (Cyd)", "R:6668 T:6667 F:2121", "Are you free for a chat about the club meeting?"),
+         ("Mon, 1 Jun 2026 08:15:40 +0200", "198.51.100.23", "dee@example.com", "No Reply-To address",
+          "R:6667 T:6667 F:21", "No note sent")]
+
+
+def shoot_hail_dialogs():
+    """The hail log list from a written log; the hail prompt from a real
+    check of a Dovecot mailbox (root only: Dovecot needs it)."""
+    cyd = start("cyd")
+    with open(os.path.join(cyd.folder, "quillet.log"), "wb") as f:
+        data = b"".join(log_record(*h) for h in HAILS)
+        f.write(data.ljust(421600, b"\0"))
+    cyd.main.menu(269)  # Misc. > "Hail ~log"
+    frame = cyd.app.wait_window(dialog=580, kind="frame")
+    shot(frame, "dialog-580-hail-log")
+    frame.close()
+    cyd.app.wait_no_window(dialog=580)
+    if os.geteuid() != 0:
+        print("dialog 260 (the hail prompt) needs Dovecot, which needs root: not taken")
+        cyd.app.kill()
+        return
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support", "servers"))
+    from mail_servers import TEST_PASSWORD, Dovecot
+    folder = tempfile.mkdtemp(prefix="vantrel-shots-mail-")
+    os.chmod(folder, 0o755)
+    pop = Dovecot(folder).start()
+    try:
+        date, address, sender, reply_to, ports, note = HAILS[0]
+        pop.deliver("cyd", ("Date: %s\r\nFrom: %s\r\nReply-To: %s\r\nSubject: &&$~VANTRELMSG~$&&%s\r\n\r\n"
+                            "QL%%Ports: %s\r\nQLH%%Note: %s\r\n\r\n" % (date, sender, reply_to, address, ports,
+                                                                        note)).encode())
+        cyd.main.command(267)  # the account settings
+        dialog = cyd.app.wait_window(dialog=557)
+        for control, value in ((1004, "127.0.0.1:%d" % pop.port), (1005, "cyd@localhost"), (1006, TEST_PASSWORD)):
+            dialog.set_text(control, value)
+        dialog.click(1019)
+        cyd.app.wait_no_window(dialog=557)
+        cyd.main.click(1006)  # Monitor
+        prompt = cyd.app.wait_window(dialog=260, kind="frame", timeout=30)
+        shot(prompt, "dialog-260-hail-prompt")
+        prompt.click(1002)
+    finally:
+        cyd.app.kill()
+        pop.stop()
+
+
 ann = start("ann", {0: (0, "Bob Example", "bob@example.net", "Met at the radio club"),
                     1: (1, "Cyd Example", "cyd@example.org", ""),
                     2: (2, "Dee at the office", "dee@example.com", "Weekdays only")})
@@ -176,6 +230,7 @@ try:
     window.close()
     ann.app.wait_no_window(dialog=EDIT_RECORD_DIALOG)
     frame.close()
+    shoot_hail_dialogs()
 finally:
     ann.app.kill()
     bob.app.kill()

@@ -9,6 +9,7 @@ void RegisterSettingsDialogResources();
 void RegisterHailingListResources();
 void RegisterTransferDialogResources();
 void RegisterAddonResources();
+void RegisterHailDialogResources();
 
 void RegisterChatResources() {
     RegisterMainWindowResources();
@@ -17,6 +18,7 @@ void RegisterChatResources() {
     RegisterHailingListResources();
     RegisterTransferDialogResources();
     RegisterAddonResources();
+    RegisterHailDialogResources();
 }
 
 }  // namespace chat

@@ -9,6 +9,8 @@
 #include "chat/resources/current_address_ids.h"
 #include "chat/resources/direct_hail_ids.h"
 #include "chat/resources/drop_choice_ids.h"
+#include "chat/resources/hail_log_list_ids.h"
+#include "chat/resources/hail_prompt_ids.h"
 #include "chat/resources/hailing_list_ids.h"
 #include "chat/resources/main_window_ids.h"
 #include "chat/resources/manual_connect_ids.h"
@@ -28,6 +30,7 @@ constexpr int MainWindowId = 256;
 constexpr int AboutDialogId = 257;
 constexpr int HailingListDialogId = 258;
 constexpr int AddRecordDialogId = 259;
+constexpr int HailPromptDialogId = 260;
 constexpr int ManualConnectDialogId = 261;
 constexpr int PortSettingsDialogId = 262;
 constexpr int MiscSettingsDialogId = 263;
@@ -40,6 +43,7 @@ constexpr int DirectHailDialogId = 271;
 constexpr int PgpSettingsDialogId = 272;
 constexpr int AccountSettingsDialogId = 557;
 constexpr int EditPhraseDialogId = 565;
+constexpr int HailLogDialogId = 580;
 constexpr int EditRecordDialogId = 759;
 
 }  // namespace chat

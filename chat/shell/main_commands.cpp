@@ -9,7 +9,9 @@
 
 #include "chat/addons/phrase_window.h"
 #include "chat/hail/direct_hail_window.h"
+#include "chat/hail/hail_dialogs.h"
 #include "chat/hail/hailing_list_dialog.h"
+#include "chat/hail/monitor_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/sender.h"
@@ -90,13 +92,12 @@ void ListenButtonCommand(win::Hwnd dialog) {
 
 void MonitorButtonCommand(win::Hwnd dialog) {
     if (MonitorButtonText() == MonitorOffText) {
-        // The mail hail monitor arrives with hailing; the button keeps its state texts.
         win::SetItemText(dialog, MonitorButton, MonitorOnText);
+        StartMailMonitor();
         return;
     }
-    MonitorStop = 1;
-    win::SetItemText(dialog, MonitorButton, MonitorOffText);
-    ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal);
+    // The monitor gives the button back (enabled, "Monitor OFF") when it has ended.
+    StopMailMonitor();
 }
 
 void StatusLineCommand(win::Hwnd dialog) {
@@ -194,7 +195,8 @@ void MainCommand(win::Hwnd dialog, int id) {
             StartSendControl(ControlCode::InfoRequest);
             break;
         case CmdHailLog:
-            break;  // the hail log list arrives with hailing
+            HailLogDialog(dialog);
+            break;
         case CmdExit:
             win::PostClose(dialog);
             break;

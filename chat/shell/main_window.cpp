@@ -7,6 +7,7 @@
 #include "chat/addons/phrase_window.h"
 #include "chat/hail/direct_hail_window.h"
 #include "chat/hail/mail_hail_window.h"
+#include "chat/hail/monitor_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/receiver.h"
@@ -185,7 +186,7 @@ void Destroy(win::Hwnd dialog) {
     StoreColor(remote, win::PresParam::Foreground, Settings.RemoteForeColor);
     SaveSettings();
 
-    MonitorStop = 1;
+    EndMailMonitor();
     StopMailHails();
     Settings.DirectHailEnabled = 0;  // in memory only: the save above keeps the stored value
     StopDirectHails();

@@ -31,4 +31,26 @@ bool ReplacePrivateFile(const std::string& target, std::string_view bytes, std::
     return ok;
 }
 
+ReadResult ReadFileHead(const std::string& path, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    bytes.resize(maxBytes);
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(failed ? 0 : got);
+    return failed ? ReadResult::Unreadable : ReadResult::Read;
+}
+
 }  // namespace files

@@ -243,6 +243,13 @@ bool IsMinimized(Hwnd w) {
     });
 }
 
+bool IsActiveWindow(Hwnd w) {
+    return OnGui<bool>([w] {
+        const WindowPtr rec = Live(w);
+        return rec && rec->widget->window()->isActiveWindow();
+    });
+}
+
 void RegisterIcon(int iconId, const std::string& imagePath) {
     OnGuiVoid([=] { Icons()[iconId] = imagePath; });
 }

@@ -12,6 +12,9 @@ namespace mail {
 // echoes what it was sent cannot bring a password into an error text.
 std::string WithoutSecret(std::string_view text, std::string_view secret);
 
+// Overwrites a text that held a secret with zeros and empties it.
+void Cleanse(std::string& text);
+
 // Standard base64 with padding, as AUTH PLAIN and AUTH LOGIN want it.
 std::string Base64(std::string_view bytes);
 

@@ -16,11 +16,6 @@ bool HasMechanism(const std::vector<std::string>& mechanisms, std::string_view n
     return std::find(mechanisms.begin(), mechanisms.end(), name) != mechanisms.end();
 }
 
-void Cleanse(std::string& s) {
-    OPENSSL_cleanse(s.data(), s.size());
-    s.clear();
-}
-
 }  // namespace
 
 std::string SmtpReply::Text() const {

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// The mail hail monitor with the real Monitor button, status line, title,
+// boxes, tones, prompt, hail log and desktop notification.
+
+#include "chat/hail/monitor_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "chat/hail/hail_dialogs.h"
+#include "chat/hail/mail_hail_monitor.h"
+#include "chat/resources/resources.h"
+#include "chat/state/connection_state.h"
+#include "chat/state/hail_state.h"
+#include "chat/state/settings.h"
+#include "chat/window/main_window_handles.h"
+#include "chat/window/status_window.h"
+#include "platform/notify/desktop_notice.h"
+#include "platform/sound/tone.h"
+#include "shared/message_boxes.h"
+
+namespace chat {
+namespace {
+
+constexpr const char* HailedSummary = "You are being hailed!";
+// The tones of a received hail.
+constexpr int HailToneHz[] = {900, 1200, 1500, 900, 1200, 1500};
+constexpr int HailToneMs = 50;
+
+void RefreshStatus() { ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal); }
+
+// The legacy notice runs beside the monitor; a new one waits for the last.
+struct Running {
+    std::mutex mutex;
+    std::unique_ptr<MailHailMonitor> monitor;
+    std::jthread legacyNotice;
+    std::shared_ptr<std::atomic<bool>> noticeDone = std::make_shared<std::atomic<bool>>(true);
+    Event noticeStop;
+};
+Running& State() {
+    static Running running;
+    return running;
+}
+
+void StartLegacyNotice() {
+    Running& r = State();
+    // A notice still flashing finishes first (the monitor's thread waits for
+    // it, outside the lock, so the GUI thread never waits for this one).
+    std::jthread previous;
+    {
+        std::lock_guard lock(r.mutex);
+        previous = std::move(r.legacyNotice);
+    }
+    if (previous.joinable()) previous.join();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread notice([&r, done](std::stop_token) {
+        LegacyNoticeEffects fx;
+        fx.beep = sound::Beep;
+        fx.putStatus = [](std::string_view text) {
+            StatusText.Set(std::string(text));
+            PutStatus(-1);
+        };
+        fx.restoreStatus = RefreshStatus;
+        fx.sleep = [&r](int ms) { r.noticeStop.WaitFor(std::chrono::milliseconds(ms)); };
+        NotifyLegacyHails(fx);
+        *done = true;
+    });
+    std::lock_guard lock(r.mutex);
+    r.noticeDone = std::move(done);
+    r.legacyNotice = std::move(notice);
+}
+
+void NotifyDesktop(const HailTable& hails) {
+    const win::Hwnd frame = MainFrame;
+    if (frame != win::NoWindow && win::IsActiveWindow(frame)) return;
+    const HailEntry& newest = hails[0];
+    notify::ShowDesktopNotice(HailedSummary, newest.From + "\n" + newest.Note);
+}
+
+MonitorEffects WindowEffects() {
+    MonitorEffects fx;
+    fx.loadSettings = [] {
+        // The settings as the dialogs left them: account changes take effect at the next check.
+        MonitorSettings s;
+        s.popServer = Settings.PopServer.Get();
+        s.popAddress = Settings.PopAddress.Get();
+        s.popPassword = Settings.PopPassword.Get();
+        s.ignoreQuilletHails = Settings.IgnoreQuilletHails != 0;
+        return s;
+    };
+    fx.setButtonColor = [](int color) {
+        if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow)
+            win::SetColorIndex(win::Control(dialog, MonitorButton), win::PresParam::Foreground, color);
+    };
+    fx.refreshStatus = RefreshStatus;
+    fx.showEnded = [] {
+        EnableMainItem(MonitorButton, true);
+        SetMainItemText(MonitorButton, MonitorOffText);
+    };
+    fx.beep = [](int hz, int ms) {
+        if (MainDialog.load() != win::NoWindow) sound::Beep(hz, ms);
+    };
+    fx.showBox = [](std::string_view title, std::string_view text) {
+        WarningBox(MainDialog.load(), std::string(title), std::string(text));
+    };
+    fx.setTitle = [](std::string_view text) { SetTitleBar(std::string(text)); };
+    fx.restoreTitle = ShowTitle;
+    fx.notifyLegacyHails = StartLegacyNotice;
+    fx.appendLog = [](const HailTable& hails, int last) { AppendHailLog(HailLogFileName, hails, last); };
+    fx.runPrompt = [](const HailTable& hails, int count) {
+        NotifyDesktop(hails);
+        if (Settings.BeepHailReceived != 0) {
+            for (const int hz : HailToneHz) sound::Beep(hz, HailToneMs);
+        }
+        const win::Hwnd frame = MainFrame;
+        if (frame != win::NoWindow) HailPromptDialog(frame, hails, count);
+    };
+    return fx;
+}
+
+// Joins a monitor that has ended (or is ending), serving its last window calls.
+void Reap(std::unique_ptr<MailHailMonitor>& monitor) {
+    if (!monitor) return;
+    monitor->RequestStop();
+    MailHailMonitor* m = monitor.get();
+    win::WaitServingWorkers([m] { return m->Finished(); });
+    monitor.reset();
+}
+
+}  // namespace
+
+void StartMailMonitor() {
+    Running& r = State();
+    std::unique_ptr<MailHailMonitor> old;
+    {
+        std::lock_guard lock(r.mutex);
+        old = std::move(r.monitor);
+    }
+    Reap(old);
+    r.noticeStop.Reset();
+    const int intervalMs = std::max(1, static_cast<int>(Settings.MonitorIntervalSeconds)) * 1000;
+    auto monitor = std::make_unique<MailHailMonitor>(intervalMs, MonitorStop, WindowEffects());
+    std::lock_guard lock(r.mutex);
+    r.monitor = std::move(monitor);
+}
+
+void StopMailMonitor() {
+    Running& r = State();
+    MonitorStop = 1;
+    bool running = false;
+    {
+        std::lock_guard lock(r.mutex);
+        running = r.monitor && !r.monitor->Finished();
+        if (running) r.monitor->RequestStop();
+    }
+    // Until the monitor has ended and given the button back.
+    if (running) EnableMainItem(MonitorButton, false);
+}
+
+void EndMailMonitor() {
+    Running& r = State();
+    MonitorStop = 1;
+    std::unique_ptr<MailHailMonitor> monitor;
+    {
+        std::lock_guard lock(r.mutex);
+        monitor = std::move(r.monitor);
+    }
+    r.noticeStop.Post();
+    Reap(monitor);
+    std::jthread notice;
+    std::shared_ptr<std::atomic<bool>> done;
+    {
+        std::lock_guard lock(r.mutex);
+        notice = std::move(r.legacyNotice);
+        done = r.noticeDone;
+    }
+    if (notice.joinable()) {
+        win::WaitServingWorkers([done] { return done->load(); });
+        notice.join();
+    }
+}
+
+}  // namespace chat
