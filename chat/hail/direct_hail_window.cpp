@@ -10,6 +10,7 @@
 
 #include "chat/hail/direct_hail.h"
 #include "chat/hail/finished_workers.h"
+#include "chat/notice/notice.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/state/connection_state.h"
@@ -20,7 +21,6 @@
 #include "chat/state/settings.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
-#include "platform/sound/tone.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
@@ -88,7 +88,7 @@ int AskToConnect(const std::string& callerText) {
     hails.dialog = dialog;
     if (hails.stopping) win::DestroyWindow(dialog);
     if (Settings.BeepHailReceived != 0) {
-        for (const int hz : {900, 1200, 1500, 900, 1200, 1500}) sound::Beep(hz, 50);
+        PlayHailTones();
     }
     const int result = win::ProcessDialog(dialog);
     hails.dialog = win::NoWindow;
@@ -139,7 +139,7 @@ DirectHailListenerEffects ListenerEffects() {
         DirectHailActive = active ? 1 : 0;
         ShowStatusNow();
     };
-    fx.noSocket = [] { sound::Beep(1200, 50); };
+    fx.noSocket = [] { PlayTone(1200, 50); };
     fx.enabled = [] { return Settings.DirectHailEnabled != 0; };
     fx.hailed = HandleDirectHail;
     return fx;

@@ -5,14 +5,14 @@
 #include "chat/hail/monitor_window.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "chat/hail/hail_dialogs.h"
 #include "chat/hail/mail_hail_monitor.h"
+#include "chat/notice/notice.h"
+#include "chat/notice/notice_player.h"
 #include "chat/resources/resources.h"
 #include "chat/state/connection_state.h"
 #include "chat/state/hail_state.h"
@@ -27,37 +27,21 @@ namespace chat {
 namespace {
 
 constexpr const char* HailedSummary = "You are being hailed!";
-// The tones of a received hail.
-constexpr int HailToneHz[] = {900, 1200, 1500, 900, 1200, 1500};
-constexpr int HailToneMs = 50;
 
 void RefreshStatus() { ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal); }
 
-// The legacy notice runs beside the monitor; a new one waits for the last.
 struct Running {
     std::mutex mutex;
     std::unique_ptr<MailHailMonitor> monitor;
-    std::jthread legacyNotice;
-    std::shared_ptr<std::atomic<bool>> noticeDone = std::make_shared<std::atomic<bool>>(true);
-    Event noticeStop;
 };
 Running& State() {
     static Running running;
     return running;
 }
 
+// The legacy notice plays on the notice player, after the notices before it.
 void StartLegacyNotice() {
-    Running& r = State();
-    // A notice still flashing finishes first (the monitor's thread waits for
-    // it, outside the lock, so the GUI thread never waits for this one).
-    std::jthread previous;
-    {
-        std::lock_guard lock(r.mutex);
-        previous = std::move(r.legacyNotice);
-    }
-    if (previous.joinable()) previous.join();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::jthread notice([&r, done](std::stop_token) {
+    Notices().Play([] {
         LegacyNoticeEffects fx;
         fx.beep = sound::Beep;
         fx.putStatus = [](std::string_view text) {
@@ -65,13 +49,9 @@ void StartLegacyNotice() {
             PutStatus(-1);
         };
         fx.restoreStatus = RefreshStatus;
-        fx.sleep = [&r](int ms) { r.noticeStop.WaitFor(std::chrono::milliseconds(ms)); };
+        fx.sleep = [](int ms) { Notices().Sleep(std::chrono::milliseconds(ms)); };
         NotifyLegacyHails(fx);
-        *done = true;
     });
-    std::lock_guard lock(r.mutex);
-    r.noticeDone = std::move(done);
-    r.legacyNotice = std::move(notice);
 }
 
 void NotifyDesktop(const HailTable& hails) {
@@ -102,7 +82,7 @@ MonitorEffects WindowEffects() {
         SetMainItemText(MonitorButton, MonitorOffText);
     };
     fx.beep = [](int hz, int ms) {
-        if (MainDialog.load() != win::NoWindow) sound::Beep(hz, ms);
+        if (MainDialog.load() != win::NoWindow) PlayTone(hz, ms);
     };
     fx.showBox = [](std::string_view title, std::string_view text) {
         WarningBox(MainDialog.load(), std::string(title), std::string(text));
@@ -114,7 +94,7 @@ MonitorEffects WindowEffects() {
     fx.runPrompt = [](const HailTable& hails, int count) {
         NotifyDesktop(hails);
         if (Settings.BeepHailReceived != 0) {
-            for (const int hz : HailToneHz) sound::Beep(hz, HailToneMs);
+            PlayHailTones();
         }
         const win::Hwnd frame = MainFrame;
         if (frame != win::NoWindow) HailPromptDialog(frame, hails, count);
@@ -141,7 +121,6 @@ void StartMailMonitor() {
         old = std::move(r.monitor);
     }
     Reap(old);
-    r.noticeStop.Reset();
     const int intervalMs = std::max(1, static_cast<int>(Settings.MonitorIntervalSeconds)) * 1000;
     auto monitor = std::make_unique<MailHailMonitor>(intervalMs, MonitorStop, WindowEffects());
     std::lock_guard lock(r.mutex);
@@ -169,19 +148,7 @@ void EndMailMonitor() {
         std::lock_guard lock(r.mutex);
         monitor = std::move(r.monitor);
     }
-    r.noticeStop.Post();
     Reap(monitor);
-    std::jthread notice;
-    std::shared_ptr<std::atomic<bool>> done;
-    {
-        std::lock_guard lock(r.mutex);
-        notice = std::move(r.legacyNotice);
-        done = r.noticeDone;
-    }
-    if (notice.joinable()) {
-        win::WaitServingWorkers([done] { return done->load(); });
-        notice.join();
-    }
 }
 
 }  // namespace chat

@@ -80,6 +80,10 @@ void FlashNotice(NoticeRequest request);
 void StartFlashNotice(NoticeRequest request);
 // StartFlashNotice in the main frame.
 void StartFlashNotice(NoticeCode code);
+// The tones of a received hail, mail or direct, on the notice player.
+void PlayHailTones();
+// One tone on the notice player.
+void PlayTone(int frequencyHz, int ms);
 // Ends the notice player: the program calls it on the GUI thread before it
 // ends; the window calls of a notice still playing are served meanwhile.
 void StopNoticePlayer();

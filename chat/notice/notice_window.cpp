@@ -26,6 +26,16 @@ void StartFlashNotice(NoticeRequest request) {
 
 void StartFlashNotice(NoticeCode code) { StartFlashNotice(NoticeRequest{MainFrame.load(), code}); }
 
+void PlayHailTones() {
+    Notices().Play([] {
+        for (const int hz : {900, 1200, 1500, 900, 1200, 1500}) sound::Beep(hz, 50);
+    });
+}
+
+void PlayTone(int frequencyHz, int ms) {
+    Notices().Play([frequencyHz, ms] { sound::Beep(frequencyHz, ms); });
+}
+
 void StopNoticePlayer() {
     Notices().Stop([](const std::function<bool()>& finished) { win::WaitServingWorkers(finished); });
 }
