@@ -136,6 +136,10 @@ void SetColorRgb(Hwnd w, PresParam which, std::uint32_t rgb) {
         const WindowPtr rec = Live(w);
         if (!rec || which == PresParam::Font) return;
         (which == PresParam::Foreground ? rec->fore : rec->back) = rgb & 0xFFFFFF;
+        if (which == PresParam::Background) {
+            rec->backHistory.push_back(rgb & 0xFFFFFF);
+            if (rec->backHistory.size() > 500) rec->backHistory.pop_front();
+        }
         ApplyPresentation(rec);
         NotifyChange(rec, which);
     });
@@ -184,6 +188,14 @@ void SetFontName(Hwnd w, const std::string& font) {
         rec->fontName = font;
         rec->widget->setFont(f);
         NotifyChange(rec, PresParam::Font);
+    });
+}
+
+std::vector<std::uint32_t> BackgroundHistory(Hwnd w) {
+    return OnGui<std::vector<std::uint32_t>>([w]() -> std::vector<std::uint32_t> {
+        const WindowPtr rec = Live(w);
+        if (!rec) return {};
+        return {rec->backHistory.begin(), rec->backHistory.end()};
     });
 }
 

@@ -373,6 +373,14 @@ class Window:
     def title_history(self):
         return self._req("title_history")["titles"]
 
+    def color_history(self, control=None):
+        """Every background colour (0xRRGGBB) set on the window or control, oldest first."""
+        return self._req("color_history", control)["colors"]
+
+    def double_click_window(self):
+        """A button 1 double click on the window itself (a frame: on its client)."""
+        self._req("double_click_window")
+
     def screenshot(self, path, control=None):
         return self._req("screenshot", control, path=path)["saved"]
 
