@@ -38,6 +38,11 @@ def escape_bytes(data):
     return "@ByteArray(" + "".join("\\x%02x" % b for b in data) + ")"
 
 
+def quoted_string(text):
+    """A string value in double quotes, so that blanks, quotes, ";" and "," stay as they are."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 def ini_value(profile_text, section, key):
     """The raw value of section/key in an INI text, or None."""
     current = None
@@ -46,7 +51,10 @@ def ini_value(profile_text, section, key):
         if line.startswith("[") and line.endswith("]"):
             current = line[1:-1]
         elif current == section and "=" in line and line.split("=", 1)[0].strip() == key:
-            return line.split("=", 1)[1].strip()
+            value = line.split("=", 1)[1].strip()
+            if len(value) >= 2 and value[0] == '"' and value[-1] == '"':
+                value = value[1:-1]
+            return value
     return None
 
 

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "support", "servers"))
 sys.path.insert(0, os.environ.get("COURLET_IDS_DIR", os.path.join(HERE, "ids")))
 from automation import App, wait_until  # noqa: E402
-from ini_values import byte_array_value, escape_bytes, ini_value  # noqa: E402
+from ini_values import byte_array_value, escape_bytes, quoted_string  # noqa: E402
 from mail_servers import TEST_PASSWORD, Dovecot, ThrowawayCa  # noqa: E402
 import courlet_ids as ids  # noqa: E402
 
@@ -56,7 +56,7 @@ def write_profile(folder, **settings):
     words = [settings.get(name, DEFAULTS[name]) for name in FIELDS] + [0] * 9
     lines = ["[Courlet]", "WINPOS=" + escape_bytes(struct.pack("<30i", *words)), "", "[COURLET]"]
     for field, key in TEXT_KEYS.items():
-        lines.append("%s=%s" % (key, settings.get(field, "")))
+        lines.append("%s=%s" % (key, quoted_string(settings.get(field, ""))))
     with open(os.path.join(folder, "COURLET.INI"), "w", encoding="latin-1") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -238,3 +238,22 @@ def scripted_server():
     yield make
     for server in made:
         server.stop()
+
+
+def recording_program(folder, name, record):
+    """An executable script `folder/name` that writes its arguments (one a
+    line) and its working directory into `record`."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/usr/bin/python3\nimport os, sys\n"
+                "with open(%r, 'w') as f:\n    f.write(os.getcwd() + '\\n' + '\\n'.join(sys.argv[1:]))\n" % record)
+    os.chmod(path, 0o755)
+    return path
+
+
+def recorded(record, timeout=10):
+    """(working directory, [arguments]) once the recording program has run."""
+    wait_until(lambda: os.path.exists(record) and open(record).read(), timeout, "the program's record")
+    lines = open(record).read().split("\n")
+    return lines[0], lines[1:]
