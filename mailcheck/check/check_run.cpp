@@ -32,8 +32,8 @@ ScanEnd ScanForHails(mail::Pop3Session& pop, const std::string& statReply, Worke
                 break;  // gone since STAT: the next one
             case HeaderFetch::NoReply:
             case HeaderFetch::TooLong: {
-                const CheckFailure failure = fetch == HeaderFetch::TooLong ? CheckFailure::ReplyTooLong
-                                                                           : CheckFailure::NoTopReply;
+                const CheckFailure failure =
+                    fetch == HeaderFetch::TooLong ? CheckFailure::ReplyTooLong : CheckFailure::NoTopReply;
                 EndSession(pop);
                 if (!PauseFor(stop, FailurePauseMs)) return ScanEnd::Failed;
                 fx.showStatus(CheckFailureText(family, failure));
@@ -66,8 +66,8 @@ int AutocheckPauseSeconds(int autocheckSeconds) {
     return std::clamp(autocheckSeconds, MinAutocheckSeconds, MaxAutocheckSeconds);
 }
 
-CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_token stop, const CheckEffects& fx,
-                     int* autocheckSeconds) {
+CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_token stop,
+                     const CheckEffects& fx, int* autocheckSeconds) {
     const CheckerSettings s = fx.loadSettings();
     if (autocheckSeconds != nullptr) *autocheckSeconds = s.AutocheckSeconds;
     if (!s.Complete()) {

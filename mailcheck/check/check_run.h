@@ -18,8 +18,8 @@
 
 namespace mailcheck {
 
-inline constexpr int FailurePauseMs = 2000;    // before a failure text shows
-inline constexpr int PausePollMs = 500;        // while the popup keeps checks waiting
+inline constexpr int FailurePauseMs = 2000;     // before a failure text shows
+inline constexpr int PausePollMs = 500;         // while the popup keeps checks waiting
 inline constexpr int RedRestoreDelayMs = 3000;  // before a check started from red turns red again
 inline constexpr int MinAutocheckSeconds = 15;
 inline constexpr int MaxAutocheckSeconds = 100000;
@@ -52,8 +52,8 @@ enum class CheckEnd { Done, Stopped, Incomplete };
 // One check as both workers run it; the session ends before the user is
 // told for the CheckOnce family, after for the loop.
 // autocheckSeconds (optional) receives the setting the check loaded.
-CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_token stop, const CheckEffects& fx,
-                     int* autocheckSeconds = nullptr);
+CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_token stop,
+                     const CheckEffects& fx, int* autocheckSeconds = nullptr);
 
 // The whole runs of the two workers.
 void RunCheckOnce(mail::Pop3Session& pop, std::stop_token stop, const CheckEffects& fx);

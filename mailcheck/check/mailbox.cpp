@@ -57,11 +57,14 @@ MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& setting
         }
     }
     if (auto st = pop.Command("USER " + settings.UserName); !st)
-        return CommandFailed(st, pop, CheckFailure::UserRefused, CheckFailure::NoUserReply, settings.Password);
+        return CommandFailed(st, pop, CheckFailure::UserRefused, CheckFailure::NoUserReply,
+                             settings.Password);
     if (auto st = pop.Command("PASS " + settings.Password); !st)
-        return CommandFailed(st, pop, CheckFailure::PassRefused, CheckFailure::NoPassReply, settings.Password);
+        return CommandFailed(st, pop, CheckFailure::PassRefused, CheckFailure::NoPassReply,
+                             settings.Password);
     if (auto st = pop.Command("STAT"); !st)
-        return CommandFailed(st, pop, CheckFailure::StatRefused, CheckFailure::NoStatReply, settings.Password);
+        return CommandFailed(st, pop, CheckFailure::StatRefused, CheckFailure::NoStatReply,
+                             settings.Password);
     MailboxResult ok;
     ok.ok = true;
     ok.statReply = pop.LastReply();

@@ -17,7 +17,8 @@ void* OpenLibrary() {
     const std::string own = process::OwnExecutable();
     const std::size_t slash = own.rfind('/');
     if (slash != std::string::npos) {
-        if (void* beside = ::dlopen((own.substr(0, slash + 1) + MultimediaLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL))
+        if (void* beside =
+                ::dlopen((own.substr(0, slash + 1) + MultimediaLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL))
             return beside;
     }
     return ::dlopen(MultimediaLibraryName, RTLD_NOW | RTLD_LOCAL);

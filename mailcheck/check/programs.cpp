@@ -34,7 +34,8 @@ void StartMailProgram(const CheckerSettings& s, const std::function<void(const s
             warn(std::string(BadMailProgramWarning));
             return;
         case MailProgramCheck::Start:
-            StartProgram(s.MailProgram, std::string_view(s.MailProgramArgs), MailProgramFolder(s.MailProgram));
+            StartProgram(s.MailProgram, std::string_view(s.MailProgramArgs),
+                         MailProgramFolder(s.MailProgram));
             return;
     }
 }

@@ -16,7 +16,8 @@ win::ControlTemplate Make(ControlKind kind, int id, int x, int y, int cx, int cy
                           std::uint32_t style = win::None, std::string font = {}, int limit = 0) {
     return win::MakeControl(kind, id, x, y, cx, cy, std::move(text), style, std::move(font), limit);
 }
-win::ControlTemplate Label(int id, int x, int y, int cx, int cy, std::string text, std::uint32_t style = win::None) {
+win::ControlTemplate Label(int id, int x, int y, int cx, int cy, std::string text,
+                           std::uint32_t style = win::None) {
     return Make(ControlKind::Static, id, x, y, cx, cy, std::move(text), style);
 }
 win::ControlTemplate Group(int x, int y, int cx, int cy, std::string text, int id = NoId) {
@@ -32,7 +33,9 @@ win::ControlTemplate Check(int id, int x, int y, int cx, std::string text) {
 win::ControlTemplate Entry(int id, int x, int y, int cx, int limit, std::uint32_t style = win::None) {
     return Make(ControlKind::Entry, id, x, y, cx, 10, {}, style, {}, limit);
 }
-win::ControlTemplate Spin(int id, int x, int y, int cx) { return Make(ControlKind::SpinButton, id, x, y, cx, 11); }
+win::ControlTemplate Spin(int id, int x, int y, int cx) {
+    return Make(ControlKind::SpinButton, id, x, y, cx, 11);
+}
 win::ControlTemplate Push(int id, int x, int y, int cx, std::string text, std::uint32_t style = win::None) {
     return Make(ControlKind::Button, id, x, y, cx, 14, std::move(text), style);
 }
@@ -53,8 +56,9 @@ win::DialogTemplate CheckerWindowTemplate() {
     d.cx = 126;
     d.cy = 14;
     d.controls = {
-        Colored(Make(ControlKind::Static, CheckerTitle, 0, 7, 126, 7, "Courlet", win::CenterText, "4.System VIO"),
-                -3, PaleGrey),
+        Colored(
+            Make(ControlKind::Static, CheckerTitle, 0, 7, 126, 7, "Courlet", win::CenterText, "4.System VIO"),
+            -3, PaleGrey),
         Make(ControlKind::Static, CheckerStatus, 0, 0, 126, 7, "", win::CenterText | win::Disabled),
     };
     return d;

@@ -35,7 +35,8 @@ void Flash(win::Hwnd dialog, std::stop_token stop) {
 void NotifyUser(win::Hwnd dialog, const CheckerSettings& s, const std::string& status, std::stop_token stop) {
     switch (s.NotifyMethod) {
         case NotifyBeep:
-            if (s.HailDetection != 0 && HailFound != 0 && s.HailAction == BeepOnHail) return;  // the hail tune played
+            if (s.HailDetection != 0 && HailFound != 0 && s.HailAction == BeepOnHail)
+                return;  // the hail tune played
             PlayTune(MailTune);
             return;
         case NotifyFlash:
@@ -48,7 +49,8 @@ void NotifyUser(win::Hwnd dialog, const CheckerSettings& s, const std::string& s
             FloatAllowed = 1;
             return;
         case PlayWaveFile:
-            if (AudioAvailable != 0 && !s.WaveFile.empty()) PlayWave(SendMultimediaString, s.WaveFile, SoundVolume);
+            if (AudioAvailable != 0 && !s.WaveFile.empty())
+                PlayWave(SendMultimediaString, s.WaveFile, SoundVolume);
             return;
         default:
             return;
@@ -69,8 +71,9 @@ void PlayTune(const std::vector<Note>& tune) {
 }
 
 void StartMailProgramFromWindow() {
-    StartMailProgram(CurrentCheckerSettings(),
-                     [](const std::string& text) { WarningBox(win::Desktop, std::string(AttentionTitle), text); });
+    StartMailProgram(CurrentCheckerSettings(), [](const std::string& text) {
+        WarningBox(win::Desktop, std::string(AttentionTitle), text);
+    });
 }
 
 CheckEffects WindowCheckEffects(win::Hwnd dialog) {

@@ -19,7 +19,8 @@ namespace mailcheck {
 namespace {
 
 constexpr const char* FrameText = "Courlet";
-constexpr std::uint32_t CheckerFrameFlags = win::FrameSizeBorder | win::FrameTaskList | win::FrameMoveByClient;
+constexpr std::uint32_t CheckerFrameFlags =
+    win::FrameSizeBorder | win::FrameTaskList | win::FrameMoveByClient;
 
 // The workers, owned by the GUI thread: started by commands, reaped by the
 // timer once they have ended, stopped and joined when the window goes.
@@ -141,7 +142,8 @@ void Command(win::Hwnd dialog, int command) {
             PreviewRequested = 0;
             SetStatusColor(dialog, NotCheckingColor);
             StopAutocheck = 1;
-            if (CheckWorker* latest = TheWorkers().latestAutocheck) latest->RequestStop();  // its exchange is abandoned
+            if (CheckWorker* latest = TheWorkers().latestAutocheck)
+                latest->RequestStop();  // its exchange is abandoned
             ClearSuspension();
             win::SetItemText(dialog, CheckerStatus, "");
             break;
@@ -232,7 +234,8 @@ std::intptr_t CheckerWindowProc(win::Hwnd dialog, const win::Message& m) {
         case win::Msg::Timer:
             if (m.p1 == FloatTimer) {
                 ReapFinished();
-                if (CurrentCheckerSettings().FloatToTop != 0 && FloatAllowed != 0) win::RaiseWindow(win::FrameOf(dialog));
+                if (CurrentCheckerSettings().FloatToTop != 0 && FloatAllowed != 0)
+                    win::RaiseWindow(win::FrameOf(dialog));
             }
             return 0;
         case win::Msg::Command:
@@ -249,8 +252,8 @@ std::intptr_t CheckerWindowProc(win::Hwnd dialog, const win::Message& m) {
 }  // namespace
 
 win::Hwnd CreateCheckerWindow() {
-    const win::Hwnd frame =
-        win::CreateFrame(win::Desktop, CheckerWindowId, CheckerWindowProc, FrameText, CheckerFrameFlags, nullptr);
+    const win::Hwnd frame = win::CreateFrame(win::Desktop, CheckerWindowId, CheckerWindowProc, FrameText,
+                                             CheckerFrameFlags, nullptr);
     if (frame == win::NoWindow) return frame;
     win::SetIcon(frame, CheckerWindowId);
     win::ShowWindow(frame, true);

@@ -61,7 +61,8 @@ std::intptr_t PopupProc(win::Hwnd dialog, const win::Message& m) {
             // After the spin button has its value: only the user's turn of it stops the timer.
             if (s.PopupAutoclose != 0)
                 win::StartTimer(dialog, PopupAutocloseTimer, std::max(1, s.PopupAutocloseSeconds) * 1000);
-            if (auto* params = DialogParams<PopupParams>(dialog)) win::SetItemText(dialog, PopupStatus, params->status);
+            if (auto* params = DialogParams<PopupParams>(dialog))
+                win::SetItemText(dialog, PopupStatus, params->status);
             return 0;
         }
         case win::Msg::Timer:

@@ -15,7 +15,7 @@ namespace mailcheck {
 namespace {
 
 constexpr std::array StartupRadios = {SetDontCheck, SetCheckOnce, SetAutocheck};  // index = StartupMode
-constexpr std::array WhenRadios = {SetEveryCheck, SetOnlyWhenMail};                // index = NotifyWhen
+constexpr std::array WhenRadios = {SetEveryCheck, SetOnlyWhenMail};               // index = NotifyWhen
 constexpr std::array MethodRadios = {SetMethodNone, SetMethodBeep, SetMethodFlash, SetMethodPopup,
                                      SetMethodWave};  // index = NotifyMethod
 
@@ -56,7 +56,8 @@ void EnableForMethod(win::Hwnd dialog, int method) {
 
 void FillSettings(win::Hwnd dialog) {
     LoadCheckerSettings();
-    ChangeCheckerSettings([](CheckerSettings& s) { s.AutocheckSeconds = ClampedAutocheckSeconds(s.AutocheckSeconds); });
+    ChangeCheckerSettings(
+        [](CheckerSettings& s) { s.AutocheckSeconds = ClampedAutocheckSeconds(s.AutocheckSeconds); });
     const CheckerSettings s = CurrentCheckerSettings();
     win::SpinSetLimits(dialog, SetAutocloseSeconds, 1, 60);
     win::SpinSetValue(dialog, SetAutocloseSeconds, s.PopupAutocloseSeconds);
@@ -147,7 +148,8 @@ std::intptr_t SettingsProc(win::Hwnd dialog, const win::Message& m) {
             FillSettings(dialog);
             return 0;
         case win::Msg::Control:
-            if (m.p2 == static_cast<std::intptr_t>(win::Notify::Clicked)) SettingsClicked(dialog, static_cast<int>(m.p1));
+            if (m.p2 == static_cast<std::intptr_t>(win::Notify::Clicked))
+                SettingsClicked(dialog, static_cast<int>(m.p1));
             return 0;
         case win::Msg::Command:
             if (m.p1 == SetSave) {
@@ -199,7 +201,8 @@ std::intptr_t ChatIntegrationProc(win::Hwnd dialog, const win::Message& m) {
         case win::Msg::InitDialog: {
             DialogFrameHelper(dialog, dialog, m);
             CenterOnScreen(dialog);
-            const CheckerSettings s = CurrentCheckerSettings();  // as in memory: the profile is not read again
+            const CheckerSettings s =
+                CurrentCheckerSettings();  // as in memory: the profile is not read again
             if (s.HailAction == BeepOnHail) win::SetCheck(dialog, ChatBeepOnHail, 1);
             if (s.HailAction == StartChatProgram) win::SetCheck(dialog, ChatStartOnHail, 1);
             win::SetItemText(dialog, ChatFolderField, s.ChatFolder);
@@ -208,7 +211,8 @@ std::intptr_t ChatIntegrationProc(win::Hwnd dialog, const win::Message& m) {
             return 0;
         }
         case win::Msg::Control:
-            if (m.p2 == static_cast<std::intptr_t>(win::Notify::Clicked)) ChatClicked(dialog, static_cast<int>(m.p1));
+            if (m.p2 == static_cast<std::intptr_t>(win::Notify::Clicked))
+                ChatClicked(dialog, static_cast<int>(m.p1));
             return 0;
         case win::Msg::Command:
             if (m.p1 == ChatSave) {
@@ -252,7 +256,9 @@ std::intptr_t AboutProc(win::Hwnd dialog, const win::Message& m) {
 }  // namespace
 
 void RunSettingsDialog(win::Hwnd owner) { RunModalDialog(owner, SettingsDialogId, SettingsProc); }
-void RunChatIntegrationDialog(win::Hwnd owner) { RunModalDialog(owner, ChatIntegrationDialogId, ChatIntegrationProc); }
+void RunChatIntegrationDialog(win::Hwnd owner) {
+    RunModalDialog(owner, ChatIntegrationDialogId, ChatIntegrationProc);
+}
 void RunAboutBox(win::Hwnd owner) { RunModalDialog(owner, AboutDialogId, AboutProc); }
 
 }  // namespace mailcheck

@@ -31,9 +31,10 @@ bool NamesPlatform(int argc, char** argv) {
 int RunChecker(int argc, char** argv) {
     if (!NonEmpty("QT_QPA_PLATFORM") && !NonEmpty("DISPLAY") && !NonEmpty("WAYLAND_DISPLAY") &&
         !NamesPlatform(argc, argv)) {
-        std::fprintf(stderr,
-                     "courlet: no window system to open the window on. Run it in a desktop session (DISPLAY or "
-                     "WAYLAND_DISPLAY), or set QT_QPA_PLATFORM to a platform that needs no display (offscreen).\n");
+        std::fprintf(
+            stderr,
+            "courlet: no window system to open the window on. Run it in a desktop session (DISPLAY or "
+            "WAYLAND_DISPLAY), or set QT_QPA_PLATFORM to a platform that needs no display (offscreen).\n");
         return 1;
     }
     win::Initialize(argc, argv);

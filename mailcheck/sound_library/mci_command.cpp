@@ -23,14 +23,16 @@ std::vector<std::string_view> Words(std::string_view text) {
     while (at < text.size()) {
         while (at < text.size() && text[at] == ' ') ++at;
         const std::size_t end = text.find(' ', at);
-        if (at < text.size()) words.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
+        if (at < text.size())
+            words.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
         at = end == std::string_view::npos ? text.size() : end;
     }
     return words;
 }
 
 // The flags after a command's fixed words: "shareable" (open only) and "wait".
-bool ReadFlags(const std::vector<std::string_view>& words, std::size_t from, Command& c, bool allowShareable) {
+bool ReadFlags(const std::vector<std::string_view>& words, std::size_t from, Command& c,
+               bool allowShareable) {
     for (std::size_t i = from; i < words.size(); ++i) {
         if (SameWord(words[i], "wait")) {
             c.wait = true;
@@ -91,7 +93,8 @@ std::optional<Command> ParseCommand(std::string_view text) {
     }
     if (SameWord(verb, "set")) {
         c.verb = Verb::SetVolume;
-        if (words.size() < 4 || !SameWord(words[1], "audio") || !SameWord(words[2], "volume")) return std::nullopt;
+        if (words.size() < 4 || !SameWord(words[1], "audio") || !SameWord(words[2], "volume"))
+            return std::nullopt;
         int volume = -1;
         const auto [end, error] = std::from_chars(words[3].data(), words[3].data() + words[3].size(), volume);
         if (error != std::errc() || end != words[3].data() + words[3].size() || volume < 0 || volume > 100)

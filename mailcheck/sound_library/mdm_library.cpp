@@ -71,7 +71,8 @@ std::uint32_t Play(const Sound& sound) {
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return NoDevice;
     snd_pcm_nonblock(pcm, 0);
     if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           static_cast<unsigned>(sound.channels), static_cast<unsigned>(sound.rate), 1, 200000) < 0) {
+                           static_cast<unsigned>(sound.channels), static_cast<unsigned>(sound.rate), 1,
+                           200000) < 0) {
         snd_pcm_close(pcm);
         return NoDevice;
     }
@@ -81,8 +82,8 @@ std::uint32_t Play(const Sound& sound) {
     std::size_t done = 0;
     std::uint32_t result = Ok;
     while (done < frames) {
-        const snd_pcm_sframes_t n = snd_pcm_writei(pcm, scaled.data() + done * static_cast<std::size_t>(sound.channels),
-                                                   frames - done);
+        const snd_pcm_sframes_t n = snd_pcm_writei(
+            pcm, scaled.data() + done * static_cast<std::size_t>(sound.channels), frames - done);
         if (n < 0) {
             if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) {
                 result = PlaybackFailed;

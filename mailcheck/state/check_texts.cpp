@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::size_t HeaderLimit = 4096;
 
-std::string_view AfterStatusWord(std::string_view reply) { return reply.size() > 4 ? reply.substr(4) : std::string_view{}; }
+std::string_view AfterStatusWord(std::string_view reply) {
+    return reply.size() > 4 ? reply.substr(4) : std::string_view{};
+}
 
 std::string Limited(std::string text) {
     if (text.size() > StatusTextLimit) text.resize(StatusTextLimit);
@@ -43,7 +45,9 @@ long long MessageCountFromStat(std::string_view statReply, long long limit) {
 std::string CheckFailureText(WorkerFamily family, CheckFailure failure, std::string_view reply,
                              std::string_view detail) {
     const bool once = family == WorkerFamily::CheckOnce;
-    const auto replyOr = [&](const char* fixed) { return reply.empty() ? std::string(fixed) : Limited(std::string(reply)); };
+    const auto replyOr = [&](const char* fixed) {
+        return reply.empty() ? std::string(fixed) : Limited(std::string(reply));
+    };
     switch (failure) {
         case CheckFailure::NoSocket:
             return "Can't open socket!";

@@ -14,9 +14,12 @@ inline constexpr std::string_view CheckingText = "Checking for mail";
 inline constexpr std::string_view IncorrectSettingsText = "Incorrect settings!";
 inline constexpr std::string_view StatusPrefix = "CL : ";
 inline constexpr std::string_view IncompleteSettingsWarning =
-    "You must enter your domain name, user name, and password in the Courlet settings page before running it.";
-inline constexpr std::string_view NoMailProgramWarning = "You must enter your mail program in the Courlet settings page.";
-inline constexpr std::string_view BadMailProgramWarning = "Invalid program or program path/name entered incorrectly!";
+    "You must enter your domain name, user name, and password in the Courlet settings page before running "
+    "it.";
+inline constexpr std::string_view NoMailProgramWarning =
+    "You must enter your mail program in the Courlet settings page.";
+inline constexpr std::string_view BadMailProgramWarning =
+    "Invalid program or program path/name entered incorrectly!";
 inline constexpr std::string_view AttentionTitle = "Attention!";
 inline constexpr std::size_t StatusTextLimit = 259;
 
@@ -32,20 +35,20 @@ long long MessageCountFromStat(std::string_view statReply, long long limit);
 enum class WorkerFamily { CheckOnce, Autocheck };
 
 enum class CheckFailure {
-    NoSocket,          // the socket cannot be created
-    HostNotFound,      // the name does not resolve, or the setting is no host[:port]
-    ConnectFailed,     // refused or unreachable
-    NoGreeting,        // nothing came after connecting
-    GreetingRefused,   // the greeting is not "+OK"
+    NoSocket,         // the socket cannot be created
+    HostNotFound,     // the name does not resolve, or the setting is no host[:port]
+    ConnectFailed,    // refused or unreachable
+    NoGreeting,       // nothing came after connecting
+    GreetingRefused,  // the greeting is not "+OK"
     NoUserReply,
     UserRefused,
     NoPassReply,
     PassRefused,
     NoStatReply,
     StatRefused,
-    ReplyTooLong,      // a line or a header longer than any server needs
-    TlsFailed,         // the handshake failed or the certificate did not verify
-    NoTopReply,        // a header fetch of the hail scan got no reply
+    ReplyTooLong,  // a line or a header longer than any server needs
+    TlsFailed,     // the handshake failed or the certificate did not verify
+    NoTopReply,    // a header fetch of the hail scan got no reply
 };
 
 // The text CheckerStatus shows for a failed step. Where the step has a

@@ -29,9 +29,12 @@ struct TextSetting {
     std::string CheckerSettings::*field;
 };
 constexpr TextSetting Texts[] = {
-    {"MAILSERVER", &CheckerSettings::MailServer}, {"USERNAME", &CheckerSettings::UserName},
-    {"Wave", &CheckerSettings::WaveFile},         {"mprog", &CheckerSettings::MailProgram},
-    {"mprogargs", &CheckerSettings::MailProgramArgs}, {"dloadname", &CheckerSettings::DownloadBaseName},
+    {"MAILSERVER", &CheckerSettings::MailServer},
+    {"USERNAME", &CheckerSettings::UserName},
+    {"Wave", &CheckerSettings::WaveFile},
+    {"mprog", &CheckerSettings::MailProgram},
+    {"mprogargs", &CheckerSettings::MailProgramArgs},
+    {"dloadname", &CheckerSettings::DownloadBaseName},
     {"FQQLPATH", &CheckerSettings::ChatFolder},
 };
 
@@ -107,7 +110,8 @@ bool DecodeCheckerBlock(std::string_view bytes, CheckerSettings& s) {
     if (bytes.size() != CheckerBlockSize) return false;
     for (std::size_t i = 0; i < CheckerUsedWords; ++i) {
         std::uint32_t value = 0;
-        for (int b = 0; b < 4; ++b) value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i * 4 + b])) << (8 * b);
+        for (int b = 0; b < 4; ++b)
+            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i * 4 + b])) << (8 * b);
         s.*Words[i] = static_cast<std::int32_t>(value);
     }
     for (std::size_t i = 0; i < s.Reserved.size(); ++i)
@@ -131,7 +135,8 @@ CheckerSettings LoadCheckerSettings() {
         const profile::IniDocument contents = store.profile->Read();
         const std::optional<std::string> block = contents.Data(BlockApp, BlockKey);
         if (block && DecodeCheckerBlock(*block, loaded)) {
-            for (const TextSetting& text : Texts) loaded.*text.field = contents.String(TextApp, text.key, "", TextBuffer);
+            for (const TextSetting& text : Texts)
+                loaded.*text.field = contents.String(TextApp, text.key, "", TextBuffer);
             loaded.Password = ReadPassword(contents);
         }
     }
@@ -149,8 +154,9 @@ bool SaveCheckerSettings() {
     bool keepSealed = false;
     if (!s.Password.empty()) {
         // An unchanged password keeps its sealed form.
-        sealed = current && secrets::UnsealPassword(*current) == s.Password ? current
-                                                                             : secrets::SealPassword(s.Password);
+        sealed = current && secrets::UnsealPassword(*current) == s.Password
+                     ? current
+                     : secrets::SealPassword(s.Password);
         if (!sealed) secrets::ReportPasswordProblem(secrets::PasswordProblem::CannotProtect);
     } else {
         keepSealed = current && !secrets::UnsealPassword(*current);  // kept for its key

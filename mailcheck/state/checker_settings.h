@@ -20,7 +20,13 @@ namespace mailcheck {
 // Stored in the profile: never renumber.
 enum StartupMode : std::int32_t { DontCheck = 0, CheckOnce = 1, Autocheck = 2 };
 enum NotifyWhen : std::int32_t { EveryCheck = 0, OnlyWhenMail = 1 };
-enum NotifyMethod : std::int32_t { NotifyNone = 0, NotifyBeep = 1, NotifyFlash = 2, PopupDialog = 3, PlayWaveFile = 4 };
+enum NotifyMethod : std::int32_t {
+    NotifyNone = 0,
+    NotifyBeep = 1,
+    NotifyFlash = 2,
+    PopupDialog = 3,
+    PlayWaveFile = 4
+};
 enum HailAction : std::int32_t { BeepOnHail = 0, StartChatProgram = 1 };
 
 inline constexpr std::size_t CheckerBlockSize = 120;

@@ -10,10 +10,10 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -211,7 +211,8 @@ QWidget* FrameMovedByClient(Hwnd client) {
     const WindowPtr rec = Find(client);
     if (!rec) return nullptr;
     const WindowPtr frame = Find(rec->parent);
-    if (!frame || frame->kind != WindowKind::Frame || !(frame->frameFlags & FrameMoveByClient)) return nullptr;
+    if (!frame || frame->kind != WindowKind::Frame || !(frame->frameFlags & FrameMoveByClient))
+        return nullptr;
     return frame->widget;
 }
 

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
 
 #include "platform/window/internal.h"
@@ -93,7 +93,8 @@ void DoubleClickWindow(Hwnd w) {
     QWidget* widget = target->widget;
     const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
     const QPointF global = widget->mapToGlobal(local);
-    QMouseEvent click(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &click);
 }
 
