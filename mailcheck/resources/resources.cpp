@@ -102,8 +102,9 @@ win::DialogTemplate PopupTemplate() {
     d.cx = 198;
     d.cy = 98;
     d.controls = {
+        // 24 points do not fit the dialog's width with the fonts here.
         Colored(Make(ControlKind::Static, PopupHeading, 4, 72, 190, 22, "Courlet - New Mail Notofication!",
-                     win::CenterText, "24.Times New Roman Bold Italic.Outline"),
+                     win::CenterText, "11.Times New Roman Bold Italic.Outline"),
                 DarkGreen, -3),
         Group(8, 40, 182, 30, "", PopupStatusGroup),
         Make(ControlKind::Static, PopupStatus, 14, 46, 170, 14, "", win::CenterText, "12.Helv"),
@@ -156,9 +157,9 @@ win::DialogTemplate SettingsTemplate() {
         Radio(SetMethodFlash, 198, 76, 50, "Flash"),
         Radio(SetMethodPopup, 254, 100, 64, "Popup dialog"),
         Check(SetPopupBeep, 322, 100, 44, "Beep"),
-        Check(SetAutoclose, 254, 88, 64, "Autoclose in :"),
-        Spin(SetAutocloseSeconds, 320, 87, 24),
-        Label(SetAutocloseLabel, 346, 88, 24, 10, "seconds"),
+        Check(SetAutoclose, 254, 88, 58, "Autoclose in :"),
+        Spin(SetAutocloseSeconds, 312, 87, 26),
+        Label(SetAutocloseLabel, 340, 88, 30, 10, "seconds"),
         Radio(SetMethodWave, 198, 62, 80, "Play .WAV file"),
         Entry(SetWaveFile, 198, 48, 168, 260),
 
@@ -167,9 +168,9 @@ win::DialogTemplate SettingsTemplate() {
         Label(NoId, 190, 26, 40, 10, "Arguments"),
         Entry(SetMailProgramArgs, 232, 26, 140, 260),
         Check(SetStartPreview, 190, 14, 182, "Start Courlet Preview screen (or menu)"),
-        Check(SetQueryOnPreview, 190, 4, 120, "Start mail query on preview open"),
-        Label(NoId, 100, 4, 60, 8, "Max. lines to download"),
-        Spin(SetMaxLines, 162, 3, 24),
+        Check(SetQueryOnPreview, 122, 4, 130, "Start mail query on preview open"),
+        Label(NoId, 8, 4, 82, 8, "Max. lines to download"),
+        Spin(SetMaxLines, 90, 3, 28),
         Push(SetSave, 316, 2, 56, "~Save settings", win::Default),
         Push(SetCancel, 256, 2, 56, "~Cancel"),
     };

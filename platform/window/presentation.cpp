@@ -72,6 +72,8 @@ QFont FontFromName(const std::string& name, bool* ok) {
     const auto [end, ec] = std::from_chars(name.data(), name.data() + dot, points);
     if (ec != std::errc() || end != name.data() + dot || points <= 0 || points > 500) return {};
     std::string face = name.substr(dot + 1);
+    // "Outline" names the font technology of the system the names come from, not a face.
+    if (face.ends_with(".Outline")) face.resize(face.size() - 8);
     bool bold = false, italic = false;
     for (bool changed = true; changed;) {
         changed = false;
