@@ -18,7 +18,6 @@ enum class ScanEnd { Done, Failed };
 
 ScanEnd ScanForHails(mail::Pop3Session& pop, const std::string& statReply, WorkerFamily family,
                      std::stop_token stop, const CheckEffects& fx) {
-    HailFound = 0;
     const long long count = MessageCountFromStat(statReply, MaxScannedMessages);
     std::string headers;
     headers.reserve(HeaderBufferSize);
@@ -68,6 +67,7 @@ int AutocheckPauseSeconds(int autocheckSeconds) {
 
 CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_token stop,
                      const CheckEffects& fx, int* autocheckSeconds) {
+    HailFound = 0;  // every check starts without one, whether it scans or not
     const CheckerSettings s = fx.loadSettings();
     if (autocheckSeconds != nullptr) *autocheckSeconds = s.AutocheckSeconds;
     if (!s.Complete()) {
@@ -125,7 +125,6 @@ void RunAutocheck(mail::Pop3Session& pop, std::stop_token stop, const CheckEffec
     StopAutocheck = 0;
     fx.enableStatus();
     for (;;) {
-        HailFound = 0;
         int seconds = MinAutocheckSeconds;
         const CheckEnd end = RunOneCheck(pop, WorkerFamily::Autocheck, stop, fx, &seconds);
         if (end == CheckEnd::Stopped) return;

@@ -86,7 +86,6 @@ void WarnIncomplete(win::Hwnd dialog) {
 void Initialize(win::Hwnd dialog, const win::Message& m) {
     const win::Hwnd frame = win::FrameOf(dialog);
     DialogFrameHelper(frame, dialog, m);
-    CheckerDialog = dialog;
     HailFound = 0;
     FloatAllowed = 1;
     PreviewRequested = 0;
@@ -213,7 +212,6 @@ void Destroy(win::Hwnd dialog, const win::Message& m) {
     SaveCheckerSettings();
     StopAllWorkers();
     StopResumePopups();
-    CheckerDialog = win::NoWindow;
     DialogFrameHelper(frame, dialog, m);
 }
 

@@ -3,7 +3,6 @@
 // The checker window: a small frame without title bar whose client (dialog
 // 256) shows the last check's status; every command is in its popup menu.
 
-#include <atomic>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -14,9 +13,6 @@
 #include "platform/window/window.h"
 
 namespace mailcheck {
-
-// The checker dialog (the frame's client), for the workers' effects.
-inline std::atomic<win::Hwnd> CheckerDialog{win::NoWindow};
 
 // Creates and shows the checker window; NoWindow when it cannot be made.
 win::Hwnd CreateCheckerWindow();

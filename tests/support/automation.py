@@ -55,6 +55,27 @@ def wait_until(check, timeout=DEFAULT_TIMEOUT, what="condition"):
         time.sleep(POLL_INTERVAL)
 
 
+def end_all(apps, show_output=False):
+    """Ends every program (politely first) and returns the outputs that hold a
+    sanitizer report; show_output prints each program's output (pytest shows
+    it with a failing test)."""
+    reports = []
+    for app in apps:
+        if app.process.poll() is None:
+            app.process.terminate()
+            try:
+                app.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        output = app.output()
+        app.kill()
+        if show_output and output:
+            print(output)
+        if "Sanitizer" in output or "runtime error:" in output:
+            reports.append(output)
+    return reports
+
+
 def _mods(mods):
     if isinstance(mods, str):
         mods = (mods,)

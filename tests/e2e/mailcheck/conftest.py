@@ -22,7 +22,7 @@ HERE = os.path.dirname(__file__)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "support", "servers"))
 sys.path.insert(0, os.environ.get("COURLET_IDS_DIR", os.path.join(HERE, "ids")))
-from automation import App, wait_until  # noqa: E402
+from automation import App, end_all, wait_until  # noqa: E402
 from ini_values import byte_array_value, escape_bytes, quoted_string  # noqa: E402
 from mail_servers import TEST_PASSWORD, Dovecot, ThrowawayCa  # noqa: E402
 import courlet_ids as ids  # noqa: E402
@@ -160,20 +160,7 @@ def start_checker(tmp_path):
         return Checker(app, folder)
 
     yield start
-    reports = []
-    for app in running:
-        if app.process.poll() is None:
-            app.process.terminate()
-            try:
-                app.process.wait(timeout=10)
-            except Exception:
-                pass
-        output = app.output()
-        app.kill()
-        if output:
-            print(output)  # shown with a failing test
-        if "Sanitizer" in output or "runtime error:" in output:
-            reports.append(output)
+    reports = end_all(running, show_output=True)
     assert not reports, "sanitizer report:\n" + "\n".join(reports)
 
 
