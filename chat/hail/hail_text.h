@@ -26,14 +26,15 @@
 #include <string>
 #include <string_view>
 
+#include "shared/mail/hail_markers.h"
+
 namespace chat {
 
-inline constexpr std::string_view HailMarker = "&&$~VANTRELMSG~$&&";
-// Hails of the older QUILLET kind: never written, only recognised.
-inline constexpr std::string_view LegacyHailMarker = "&&$~QUILLETMSG~$&&";
-inline constexpr std::string_view HailSubjectTag = "Subject: &&$~VANTRELMSG~$&&";
-inline constexpr std::string_view LegacyHailSubjectTag = "Subject: &&$~QUILLETMSG~$&&";
-static_assert(HailMarker.size() == 18 && LegacyHailMarker.size() == 18);
+// The markers live with the mail transport, which the mail checker shares.
+using mail::HailMarker;
+using mail::HailSubjectTag;
+using mail::LegacyHailMarker;
+using mail::LegacyHailSubjectTag;
 
 inline constexpr std::string_view PortsTag = "QL%Ports: ";
 inline constexpr std::string_view NoteTag = "QLH%Note: ";

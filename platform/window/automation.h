@@ -19,6 +19,8 @@ std::vector<Hwnd> TopLevelWindows();  // frames, top-level dialogs, message boxe
 WindowKind KindOf(Hwnd w);
 // Every text the frame's title bar has shown, oldest first (at most the last 500).
 std::vector<std::string> TitleHistory(Hwnd frame);
+// Every background colour (0xRRGGBB) set on the window, oldest first (at most the last 500).
+std::vector<std::uint32_t> BackgroundHistory(Hwnd w);
 // Message box: its text, and pressing one of its buttons by result code.
 std::string BoxText(Hwnd box);
 bool AnswerBox(Hwnd box, int result);
@@ -47,6 +49,8 @@ void ChooseMenuItem(Hwnd frame, int itemId, std::uint32_t mods = ModNone);  // I
 // is the Enter key (delivered as Char to a subclassed control first).
 void TypeKeys(Hwnd dialog, int id, const std::string& text, std::uint32_t mods = ModNone);
 void ListDoubleClick(Hwnd dialog, int id, int index);
+// A button 1 double click on the window itself (a frame: on its client).
+void DoubleClickWindow(Hwnd w);
 // Drops files on a control as a user would; true when the control took them.
 bool DropFiles(Hwnd dialog, int id, const std::vector<std::string>& paths, std::uint32_t mods = ModNone);
 // Starts dragging out of a drag source control, as the user's drag gesture

@@ -16,6 +16,8 @@
 //   checked, list_items             (hwnd, control)
 //   menu_item (hwnd, item)          -> enabled, checked
 //   title_history (hwnd), box_text (hwnd), box_log, tones, focus, ping
+//   color_history (hwnd, control?)  -> colors: every background set, oldest first
+//   double_click_window (hwnd)      button 1 double click on the window (action)
 //   screenshot (hwnd, control?, path) -> saved
 //   answer_box (hwnd?, result: "ok" | "cancel" | "yes" | "no" | number): without hwnd, the next box
 //   answer_file_dialog (hwnd?, path | null): the open file dialog, else the next one
@@ -203,6 +205,15 @@ QJsonObject Handle(const Request& r) {
         QJsonArray titles;
         for (const std::string& t : TitleHistory(r.WindowArg())) titles.append(Latin1(t));
         return {{QStringLiteral("titles"), titles}};
+    }
+    if (op == QLatin1String("color_history")) {
+        QJsonArray colors;
+        for (const std::uint32_t c : BackgroundHistory(r.Target())) colors.append(static_cast<qint64>(c));
+        return {{QStringLiteral("colors"), colors}};
+    }
+    if (op == QLatin1String("double_click_window")) {
+        const Hwnd h = r.WindowArg();
+        return Later([h] { DoubleClickWindow(h); });
     }
     if (op == QLatin1String("box_text")) return {{QStringLiteral("text"), Latin1(BoxText(r.WindowArg()))}};
     if (op == QLatin1String("box_log")) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -201,6 +202,56 @@ void DialogWidget::keyPressEvent(QKeyEvent* e) {
 void DialogWidget::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     Deliver(hwnd, {Msg::ContextMenu, 0, 0});
+}
+
+namespace {
+
+// The frame this dialog is the client of, when the frame moves by its client.
+QWidget* FrameMovedByClient(Hwnd client) {
+    const WindowPtr rec = Find(client);
+    if (!rec) return nullptr;
+    const WindowPtr frame = Find(rec->parent);
+    if (!frame || frame->kind != WindowKind::Frame || !(frame->frameFlags & FrameMoveByClient))
+        return nullptr;
+    return frame->widget;
+}
+
+}  // namespace
+
+void DialogWidget::mousePressEvent(QMouseEvent* e) {
+    QWidget* frame = FrameMovedByClient(hwnd);
+    if (frame == nullptr || e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    dragging_ = true;
+    dragOffset_ = e->globalPosition().toPoint() - frame->pos();
+    e->accept();
+}
+
+void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
+    QWidget* frame = FrameMovedByClient(hwnd);
+    if (!dragging_ || frame == nullptr || !(e->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(e);
+        return;
+    }
+    frame->move(e->globalPosition().toPoint() - dragOffset_);
+    e->accept();
+}
+
+void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
+    dragging_ = false;
+    QWidget::mouseReleaseEvent(e);
+}
+
+void DialogWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (FrameMovedByClient(hwnd) == nullptr || e->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(e);
+        return;
+    }
+    dragging_ = false;
+    e->accept();
+    Deliver(hwnd, {Msg::DoubleClick, 0, 0});
 }
 
 // ---------------------------------------------------------------- controls with behaviour

@@ -197,6 +197,14 @@ bool IsVisible(Hwnd w) {
     });
 }
 
+void RaiseWindow(Hwnd w) {
+    OnGuiVoid([w] {
+        const WindowPtr rec = Live(w);
+        if (!rec || !rec->widget->window()->isVisible()) return;
+        rec->widget->window()->raise();
+    });
+}
+
 void ActivateWindow(Hwnd w) {
     OnGuiVoid([w] {
         const WindowPtr rec = Live(w);

@@ -121,6 +121,7 @@ struct Window {
 
     // Presentation parameters (any window).
     std::optional<std::uint32_t> fore, back;
+    std::deque<std::uint32_t> backHistory;
     std::string fontName;
 
     // Message boxes and file dialogs.

@@ -72,6 +72,8 @@ QFont FontFromName(const std::string& name, bool* ok) {
     const auto [end, ec] = std::from_chars(name.data(), name.data() + dot, points);
     if (ec != std::errc() || end != name.data() + dot || points <= 0 || points > 500) return {};
     std::string face = name.substr(dot + 1);
+    // "Outline" names the font technology of the system the names come from, not a face.
+    if (face.ends_with(".Outline")) face.resize(face.size() - 8);
     bool bold = false, italic = false;
     for (bool changed = true; changed;) {
         changed = false;
@@ -136,6 +138,10 @@ void SetColorRgb(Hwnd w, PresParam which, std::uint32_t rgb) {
         const WindowPtr rec = Live(w);
         if (!rec || which == PresParam::Font) return;
         (which == PresParam::Foreground ? rec->fore : rec->back) = rgb & 0xFFFFFF;
+        if (which == PresParam::Background) {
+            rec->backHistory.push_back(rgb & 0xFFFFFF);
+            if (rec->backHistory.size() > 500) rec->backHistory.pop_front();
+        }
         ApplyPresentation(rec);
         NotifyChange(rec, which);
     });
@@ -184,6 +190,14 @@ void SetFontName(Hwnd w, const std::string& font) {
         rec->fontName = font;
         rec->widget->setFont(f);
         NotifyChange(rec, PresParam::Font);
+    });
+}
+
+std::vector<std::uint32_t> BackgroundHistory(Hwnd w) {
+    return OnGui<std::vector<std::uint32_t>>([w]() -> std::vector<std::uint32_t> {
+        const WindowPtr rec = Live(w);
+        if (!rec) return {};
+        return {rec->backHistory.begin(), rec->backHistory.end()};
     });
 }
 

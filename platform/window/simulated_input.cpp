@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
 
 #include "platform/window/internal.h"
@@ -78,6 +79,23 @@ void TypeKeys(Hwnd dialog, int id, const std::string& text, std::uint32_t mods) 
             QCoreApplication::sendEvent(target, &release);
         }
     });
+}
+
+void DoubleClickWindow(Hwnd w) {
+    if (!IsGuiThread()) {
+        PostToGui([w] { DoubleClickWindow(w); });
+        return;
+    }
+    const WindowPtr rec = Live(w);
+    if (!rec) return;
+    const WindowPtr target = rec->kind == WindowKind::Frame ? Live(rec->client) : rec;
+    if (!target || !target->widget) return;
+    QWidget* widget = target->widget;
+    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(local);
+    QMouseEvent click(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &click);
 }
 
 void ListDoubleClick(Hwnd dialog, int id, int index) {

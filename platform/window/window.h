@@ -162,6 +162,7 @@ enum class Msg {
     PresParamChanged,  // p1: control id (0: the dialog itself), p2: PresParam; subclassed controls only
     Char,              // key typed in a subclassed control: p1 control id, p2 key (Qt::Key), mods in KeyState
     ContextMenu,       // right click on a control: p1 control id
+    DoubleClick,       // button 1 double click on a frame client made with FrameMoveByClient
     User,              // first message number free for a program's own use (p1 = number - User)
 };
 
@@ -226,6 +227,10 @@ enum FrameFlags : std::uint32_t {
     FrameTaskList = 1u << 5,    // listed in the switch list
     FrameAccelTable = 1u << 6,  // accelerator table with the frame id
     FrameSizeBorder = 1u << 7,
+    // Button 1 pressed anywhere on the client (outside controls that take the
+    // mouse) moves the frame with the pointer; a double click there arrives
+    // at the client as DoubleClick.
+    FrameMoveByClient = 1u << 8,
 };
 
 // Builds the dialog from its template as a top-level window owned by owner
@@ -281,6 +286,7 @@ Rect FrameBorderSize(Hwnd frame);  // cx, cy: border thickness
 void ShowWindow(Hwnd w, bool show);
 bool IsVisible(Hwnd w);
 void ActivateWindow(Hwnd w);  // show, raise to the top and give it the focus
+void RaiseWindow(Hwnd w);     // to the top of the z-order only: no focus, no move, not shown if hidden
 void MinimizeWindow(Hwnd w);
 void RestoreWindow(Hwnd w);
 void MaximizeWindow(Hwnd w);

@@ -55,6 +55,27 @@ def wait_until(check, timeout=DEFAULT_TIMEOUT, what="condition"):
         time.sleep(POLL_INTERVAL)
 
 
+def end_all(apps, show_output=False):
+    """Ends every program (politely first) and returns the outputs that hold a
+    sanitizer report; show_output prints each program's output (pytest shows
+    it with a failing test)."""
+    reports = []
+    for app in apps:
+        if app.process.poll() is None:
+            app.process.terminate()
+            try:
+                app.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        output = app.output()
+        app.kill()
+        if show_output and output:
+            print(output)
+        if "Sanitizer" in output or "runtime error:" in output:
+            reports.append(output)
+    return reports
+
+
 def _mods(mods):
     if isinstance(mods, str):
         mods = (mods,)
@@ -372,6 +393,14 @@ class Window:
 
     def title_history(self):
         return self._req("title_history")["titles"]
+
+    def color_history(self, control=None):
+        """Every background colour (0xRRGGBB) set on the window or control, oldest first."""
+        return self._req("color_history", control)["colors"]
+
+    def double_click_window(self):
+        """A button 1 double click on the window itself (a frame: on its client)."""
+        self._req("double_click_window")
 
     def screenshot(self, path, control=None):
         return self._req("screenshot", control, path=path)["saved"]

@@ -17,7 +17,7 @@ import pytest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support"))
 # The program's own ids, written by the build (CHAT_IDS_DIR names the folder).
 sys.path.insert(0, os.environ.get("CHAT_IDS_DIR", os.path.join(os.path.dirname(__file__), "ids")))
-from automation import App, wait_until  # noqa: E402
+from automation import App, end_all, wait_until  # noqa: E402
 import chat_ids as ids  # noqa: E402
 
 MAIN = ids.MainWindowId
@@ -116,18 +116,7 @@ def start_copy(tmp_path):
         return Copy(app, folder)
 
     yield start
-    reports = []
-    for app in running:
-        if app.process.poll() is None:
-            app.process.terminate()
-            try:
-                app.process.wait(timeout=5)
-            except Exception:
-                pass
-        output = app.output()
-        app.kill()
-        if "Sanitizer" in output or "runtime error:" in output:
-            reports.append(output)
+    reports = end_all(running)
     # A sanitizer build reports into the program's own output.
     assert not reports, "sanitizer report:\n" + "\n".join(reports)
 

@@ -6,42 +6,11 @@ import struct
 
 from conftest import (CMD_DISCONNECT, LISTEN_BUTTON, LOCAL_ENTRY, MONITOR_BUTTON, REMOTE_AREA, STATUS_LINE,
                       ids, wait_until)
+from ini_values import unescape_ini
 
 INCOMING_FILE_BUTTON = 1008
 FILE_MENU_ITEMS = {"send file": 275, "abort": 282, "remote info": 268, "disconnect": 271, "listen": 260,
                    "manual connect": 263, "wake up": 279}
-
-
-SIMPLE_ESCAPES = {"a": 7, "b": 8, "f": 12, "n": 10, "r": 13, "t": 9, "v": 11, '"': 34, "\\": 92, "'": 39}
-HEX = "0123456789abcdefABCDEF"
-
-
-def unescape_ini(value):
-    """Bytes of an INI value in the escaped form the profile uses: \\xH..., octal \\0..."""
-    out, i = bytearray(), 0
-    while i < len(value):
-        c = value[i]
-        if c != "\\":
-            out.append(ord(c))
-            i += 1
-            continue
-        e = value[i + 1]
-        if e == "x":
-            j = i + 2
-            while j < len(value) and value[j] in HEX and j - (i + 2) < 4:
-                j += 1
-            out.append(int(value[i + 2:j], 16) & 0xFF)
-            i = j
-        elif e in "01234567":
-            j = i + 1
-            while j < len(value) and value[j] in "01234567" and j - (i + 1) < 3:
-                j += 1
-            out.append(int(value[i + 1:j], 8) & 0xFF)
-            i = j
-        else:
-            out.append(SIMPLE_ESCAPES[e])
-            i += 2
-    return bytes(out)
 
 
 def winpos_words(profile):

@@ -295,3 +295,36 @@ TEST_F(MessagesTest, MinimizeAndRestoreReachTheProcedure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessagesTest, AFrameMovedByItsClientHearsItsDoubleClick) {
+    frame = win::CreateFrame(win::Desktop, ModalId, rec.Proc(), "Tiny",
+                             win::FrameSizeBorder | win::FrameTaskList | win::FrameMoveByClient, nullptr);
+    client = win::ClientOf(frame);
+    win::ShowWindow(frame, true);
+    win::DoubleClickWindow(frame);
+    ASSERT_TRUE(ProcessUntil([&] { return rec.Count(win::Msg::DoubleClick) == 1; }));
+    // Without the flag a double click is the dialog's own business.
+    Recorder plain;
+    const win::Hwnd other =
+        win::CreateFrame(win::Desktop, ModalId, plain.Proc(), "Plain", win::FrameTitleBar, nullptr);
+    win::ShowWindow(other, true);
+    win::DoubleClickWindow(other);
+    Drain();
+    EXPECT_EQ(plain.Count(win::Msg::DoubleClick), 0);
+}
+
+TEST_F(MessagesTest, EveryBackgroundSetIsKeptInItsHistory) {
+    OpenFrame();
+    const win::Hwnd go = win::Control(client, GoButton);
+    win::SetColorIndex(go, win::PresParam::Background, 5);
+    win::SetColorIndex(go, win::PresParam::Background, -2);
+    win::SetColorIndex(go, win::PresParam::Background, 5);
+    win::SetColorIndex(go, win::PresParam::Foreground, 2);
+    EXPECT_EQ(win::BackgroundHistory(go), (std::vector<std::uint32_t>{0x00FFFF, 0xFFFFFF, 0x00FFFF}));
+    win::RaiseWindow(frame);  // z-order only: the frame stays where it is
+    EXPECT_TRUE(win::IsVisible(frame));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One POP3 exchange of a check on the shared mail transport: the login up to
+// STAT (OpenMailbox), the header fetch of the hail scan, and the end of the
+// session. Every read waits up to 10 seconds for the server; every buffer is
+// bounded, so a server that sends endless data, an overlong line or a reply
+// without a line end ends the exchange with a failure, never a hang.
+
+#include <cstddef>
+#include <string>
+
+#include "mailcheck/state/check_texts.h"
+#include "mailcheck/state/checker_settings.h"
+#include "shared/mail/pop3_session.h"
+
+namespace mailcheck {
+
+inline constexpr int ReplyWaitMs = 10000;
+inline constexpr std::size_t MaxReplyLine = 64 * 1024;
+inline constexpr std::size_t HeaderBufferSize = 4096;
+inline constexpr std::size_t MaxTopReply = 1024 * 1024;  // a TOP answer longer than this is not headers
+
+// The options of every checker session: STLS when the server offers it, TLS
+// from the first byte on port 995, certificates checked. A server without TLS
+// still gets the password, as POP3 on port 110 always did.
+mail::Pop3Options CheckerPop3Options();
+
+struct MailboxResult {
+    bool ok = false;
+    CheckFailure failure = CheckFailure::NoGreeting;
+    std::string reply;      // the server's reply that failed (password removed)
+    std::string detail;     // the transport's explanation (TLS)
+    std::string statReply;  // the positive STAT reply, without its line end
+};
+
+// Connect, greeting, USER, PASS, STAT.
+MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& settings);
+
+enum class HeaderFetch { Ok, Refused, NoReply, TooLong };
+// "TOP n 0" and its answer: the first 4096 characters of the headers (dot
+// rule undone, lines ended by CR LF) in headers.
+HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string& headers);
+
+// QUIT (when connected, not waiting for its answer) and close.
+void EndSession(mail::Pop3Session& pop);
+
+}  // namespace mailcheck

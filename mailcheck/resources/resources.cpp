@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+// The mail checker's templates as data: the checker window, its popup menu,
+// the About box, the notification popup and the two settings dialogs.
+
+#include "mailcheck/resources/resources.h"
+
+#include "platform/window/window.h"
+
+namespace mailcheck {
+namespace {
+
+using win::ControlKind;
+constexpr int NoId = -1;  // texts and group boxes nobody addresses
+
+win::ControlTemplate Make(ControlKind kind, int id, int x, int y, int cx, int cy, std::string text = {},
+                          std::uint32_t style = win::None, std::string font = {}, int limit = 0) {
+    return win::MakeControl(kind, id, x, y, cx, cy, std::move(text), style, std::move(font), limit);
+}
+win::ControlTemplate Label(int id, int x, int y, int cx, int cy, std::string text,
+                           std::uint32_t style = win::None) {
+    return Make(ControlKind::Static, id, x, y, cx, cy, std::move(text), style);
+}
+win::ControlTemplate Group(int x, int y, int cx, int cy, std::string text, int id = NoId) {
+    return Make(ControlKind::GroupBox, id, x, y, cx, cy, std::move(text));
+}
+// The first radio button of each set starts a new group.
+win::ControlTemplate Radio(int id, int x, int y, int cx, std::string text, std::uint32_t style = win::None) {
+    return Make(ControlKind::RadioButton, id, x, y, cx, 10, std::move(text), style);
+}
+win::ControlTemplate Check(int id, int x, int y, int cx, std::string text) {
+    return Make(ControlKind::CheckBox, id, x, y, cx, 10, std::move(text), win::AutoCheck);
+}
+win::ControlTemplate Entry(int id, int x, int y, int cx, int limit, std::uint32_t style = win::None) {
+    return Make(ControlKind::Entry, id, x, y, cx, 10, {}, style, {}, limit);
+}
+win::ControlTemplate Spin(int id, int x, int y, int cx) {
+    return Make(ControlKind::SpinButton, id, x, y, cx, 11);
+}
+win::ControlTemplate Push(int id, int x, int y, int cx, std::string text, std::uint32_t style = win::None) {
+    return Make(ControlKind::Button, id, x, y, cx, 14, std::move(text), style);
+}
+win::ControlTemplate Colored(win::ControlTemplate c, int fore, int back) {
+    c.foreColor = fore;
+    c.backColor = back;
+    return c;
+}
+
+constexpr int PaleGrey = 15;
+constexpr int DarkRed = 10;
+constexpr int DarkGreen = 12;
+
+win::DialogTemplate CheckerWindowTemplate() {
+    win::DialogTemplate d;
+    d.id = CheckerWindowId;
+    d.title = "Courlet";
+    d.cx = 126;
+    d.cy = 14;
+    d.controls = {
+        Colored(
+            Make(ControlKind::Static, CheckerTitle, 0, 7, 126, 7, "Courlet", win::CenterText, "4.System VIO"),
+            -3, PaleGrey),
+        Make(ControlKind::Static, CheckerStatus, 0, 0, 126, 7, "", win::CenterText | win::Disabled),
+    };
+    return d;
+}
+
+win::MenuTemplate CheckerMenuTemplate() {
+    return {CheckerMenuId,
+            {
+                {CmdStartAutocheck, "Sta~rt autochecking for mail", win::MenuNone, {}},
+                {CmdStopAutocheck, "S~top autochecking for mail", win::MenuNone, {}},
+                {CmdCheckNow, "C~heck for mail now", win::MenuNone, {}},
+                {CmdMinimizeAtStartup, "M~inimize at program startup", win::MenuNone, {}},
+                {CmdMinimizeNow, "~Minimize now", win::MenuNone, {}},
+                {CmdStartMailProgram, "Start mail ~program", win::MenuNone, {}},
+                {CmdPreview, "Pre~view mail", win::MenuNone, {}},
+                {CmdQuit, "~Quit", win::MenuNone, {}},
+                {CmdSettings, "~Settings ...", win::MenuNone, {}},
+                {CmdChatSettings, "~Quillet settings ...", win::MenuNone, {}},
+                {CmdAbout, "~About ...", win::MenuNone, {}},
+            }};
+}
+
+win::DialogTemplate AboutTemplate() {
+    win::DialogTemplate d;
+    d.id = AboutDialogId;
+    d.title = "About Courlet";
+    d.cx = 200;
+    d.cy = 110;
+    d.controls = {
+        Make(ControlKind::Static, AboutName, 5, 50, 190, 55, "", win::CenterText),
+        Label(AboutVersion, 5, 32, 190, 10, "Version 1.42", win::CenterText),
+        Push(AboutOk, 75, 6, 50, "~OK", win::Default),
+    };
+    return d;
+}
+
+win::DialogTemplate PopupTemplate() {
+    win::DialogTemplate d;
+    d.id = NotificationPopupId;
+    d.title = "Courlet notification dialog";
+    d.cx = 198;
+    d.cy = 98;
+    d.controls = {
+        // 24 points do not fit the dialog's width with the fonts here.
+        Colored(Make(ControlKind::Static, PopupHeading, 4, 72, 190, 22, "Courlet - New Mail Notofication!",
+                     win::CenterText, "11.Times New Roman Bold Italic.Outline"),
+                DarkGreen, -3),
+        Group(8, 40, 182, 30, "", PopupStatusGroup),
+        Make(ControlKind::Static, PopupStatus, 14, 46, 170, 14, "", win::CenterText, "12.Helv"),
+        Push(PopupOk, 6, 22, 44, "~OK", win::Default),
+        Push(PopupOkSuspend, 54, 22, 60, "~OK-Suspend"),
+        Spin(PopupSuspendMinutes, 118, 24, 30),
+        Label(NoId, 150, 24, 44, 10, "minutes"),
+        Push(PopupStartPreview, 6, 4, 90, "OK-Start preview"),
+        Push(PopupStartProgram, 102, 4, 90, "OK-Start program"),
+    };
+    return d;
+}
+
+win::DialogTemplate SettingsTemplate() {
+    win::DialogTemplate d;
+    d.id = SettingsDialogId;
+    d.title = "Settings for Courlet";
+    d.cx = 380;
+    d.cy = 198;
+    d.controls = {
+        Group(2, 2, 376, 194, "", NoId),
+        Colored(Make(ControlKind::Static, SetTitle, 8, 178, 364, 14, "Settings for Courlet", win::CenterText,
+                     "18.Tms Rmn Bold Italic"),
+                DarkRed, -3),
+        Group(8, 122, 178, 54, " Internet account information "),
+        Label(NoId, 14, 156, 56, 10, "Domain name"),
+        Entry(SetServer, 72, 156, 108, 32),
+        Label(NoId, 14, 142, 56, 10, "User name"),
+        Entry(SetUser, 72, 142, 108, 32),
+        Label(NoId, 14, 128, 56, 10, "Password"),
+        Entry(SetPassword, 72, 128, 108, 32, win::HiddenInput),
+
+        Group(8, 40, 178, 80, " Program startup "),
+        Group(14, 62, 80, 50, " Mail messages"),
+        Radio(SetDontCheck, 18, 94, 72, "Don't check", win::Group),
+        Radio(SetCheckOnce, 18, 82, 72, "Check once"),
+        Radio(SetAutocheck, 18, 70, 72, "Autocheck"),
+        Check(SetMinimize, 100, 94, 80, "Minimize"),
+        Label(SetAutocheckSecondsLabel, 100, 80, 80, 10, "Autocheck (seconds)"),
+        Spin(SetAutocheckSeconds, 100, 66, 60),
+        Check(SetFloatToTop, 14, 46, 166, "Force window to float to top"),
+
+        Group(192, 122, 180, 54, " Mail notification "),
+        Radio(SetEveryCheck, 198, 154, 170, "Every time CL checks for mail", win::Group),
+        Radio(SetOnlyWhenMail, 198, 140, 170, "Only when mail is found"),
+
+        Group(192, 40, 180, 80, " Notifications methods "),
+        Radio(SetMethodNone, 198, 100, 50, "None", win::Group),
+        Radio(SetMethodBeep, 198, 88, 50, "Beep"),
+        Radio(SetMethodFlash, 198, 76, 50, "Flash"),
+        Radio(SetMethodPopup, 254, 100, 64, "Popup dialog"),
+        Check(SetPopupBeep, 322, 100, 44, "Beep"),
+        Check(SetAutoclose, 254, 88, 58, "Autoclose in :"),
+        Spin(SetAutocloseSeconds, 312, 87, 26),
+        Label(SetAutocloseLabel, 340, 88, 30, 10, "seconds"),
+        Radio(SetMethodWave, 198, 62, 80, "Play .WAV file"),
+        Entry(SetWaveFile, 198, 48, 168, 260),
+
+        Check(SetStartProgram, 8, 26, 176, "Start program on notification (or menu)"),
+        Entry(SetMailProgram, 8, 14, 176, 260),
+        Label(NoId, 190, 26, 40, 10, "Arguments"),
+        Entry(SetMailProgramArgs, 232, 26, 140, 260),
+        Check(SetStartPreview, 190, 14, 182, "Start Courlet Preview screen (or menu)"),
+        Check(SetQueryOnPreview, 122, 4, 130, "Start mail query on preview open"),
+        Label(NoId, 8, 4, 82, 8, "Max. lines to download"),
+        Spin(SetMaxLines, 90, 3, 28),
+        Push(SetSave, 316, 2, 56, "~Save settings", win::Default),
+        Push(SetCancel, 256, 2, 56, "~Cancel"),
+    };
+    return d;
+}
+
+win::DialogTemplate ChatIntegrationTemplate() {
+    win::DialogTemplate d;
+    d.id = ChatIntegrationDialogId;
+    d.title = "Settings to integrate with Quillet";
+    d.cx = 242;
+    d.cy = 96;
+    d.controls = {
+        Group(4, 24, 234, 68, ""),
+        Check(ChatDetect, 10, 76, 220, "Enable detection of Quillet hailing messages"),
+        Radio(ChatBeepOnHail, 18, 62, 210, "Notifiy of Quillet hail with beeps", win::Group),
+        Radio(ChatStartOnHail, 18, 50, 210, "Start Quillet immediately to handle hail "),
+        Label(ChatFolderLabel, 18, 40, 210, 8, "Complete path to Quillet folder"),
+        Entry(ChatFolderField, 18, 28, 214, 260),
+        Push(ChatSave, 60, 4, 56, "~Save", win::Default),
+        Push(ChatCancel, 126, 4, 56, "~Cancel"),
+    };
+    return d;
+}
+
+}  // namespace
+
+void RegisterCheckerResources() {
+    win::RegisterDialog(CheckerWindowTemplate());
+    win::RegisterMenu(CheckerMenuTemplate());
+    win::RegisterDialog(AboutTemplate());
+    win::RegisterDialog(PopupTemplate());
+    win::RegisterDialog(SettingsTemplate());
+    win::RegisterDialog(ChatIntegrationTemplate());
+}
+
+}  // namespace mailcheck

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The adapter between the check workers and the window layer: status and
+// title texts, the status colour, tones, the notification methods and the
+// programs a check starts.
+
+#include <atomic>
+
+#include "mailcheck/check/check_run.h"
+#include "mailcheck/check/play_wave.h"
+#include "mailcheck/check/programs.h"
+#include "mailcheck/resources/resources.h"
+#include "mailcheck/shell/checker_window.h"
+#include "mailcheck/state/checker_flags.h"
+#include "platform/sound/tone.h"
+#include "shared/message_boxes.h"
+
+namespace mailcheck {
+namespace {
+
+std::atomic<int> statusColor{CheckingColor};
+
+constexpr int FlashCount = 6;
+constexpr int FlashHalfMs = 250;
+
+void Flash(win::Hwnd dialog, std::stop_token stop) {
+    const win::Hwnd status = win::Control(dialog, CheckerStatus);
+    for (int i = 0; i < FlashCount; ++i) {
+        win::SetColorIndex(status, win::PresParam::Background, FlashColor);
+        if (!PauseFor(stop, FlashHalfMs)) return;
+        SetStatusColor(dialog, CheckingColor);
+        if (!PauseFor(stop, FlashHalfMs)) return;
+    }
+}
+
+void NotifyUser(win::Hwnd dialog, const CheckerSettings& s, const std::string& status, std::stop_token stop) {
+    switch (s.NotifyMethod) {
+        case NotifyBeep:
+            if (s.HailDetection != 0 && HailFound != 0 && s.HailAction == BeepOnHail)
+                return;  // the hail tune played
+            PlayTune(MailTune);
+            return;
+        case NotifyFlash:
+            Flash(dialog, stop);
+            return;
+        case PopupDialog:
+            if (CurrentCheckerSettings().PopupSuspended != 0) return;
+            FloatAllowed = 0;
+            RunNotificationPopup(dialog, status, stop);
+            FloatAllowed = 1;
+            return;
+        case PlayWaveFile:
+            if (AudioAvailable != 0 && !s.WaveFile.empty())
+                PlayWave(SendMultimediaString, s.WaveFile, SoundVolume);
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+void SetStatusColor(win::Hwnd dialog, int colorIndex) {
+    statusColor = colorIndex;
+    win::SetColorIndex(win::Control(dialog, CheckerStatus), win::PresParam::Background, colorIndex);
+}
+
+int StatusColor() { return statusColor; }
+
+void PlayTune(const std::vector<Note>& tune) {
+    for (const Note& note : tune) sound::Beep(note.frequencyHz, note.durationMs);
+}
+
+void StartMailProgramFromWindow() {
+    StartMailProgram(CurrentCheckerSettings(), [](const std::string& text) {
+        WarningBox(win::Desktop, std::string(AttentionTitle), text);
+    });
+}
+
+CheckEffects WindowCheckEffects(win::Hwnd dialog) {
+    CheckEffects fx;
+    fx.loadSettings = [] { return LoadCheckerSettings(); };
+    fx.showStatus = [dialog](const std::string& text) { win::SetItemText(dialog, CheckerStatus, text); };
+    fx.showTitle = [dialog](const std::string& text) { win::SetItemText(dialog, CheckerTitle, text); };
+    fx.statusColor = [] { return StatusColor(); };
+    fx.setStatusColor = [dialog](int index) { SetStatusColor(dialog, index); };
+    fx.enableStatus = [dialog] { win::EnableItem(dialog, CheckerStatus, true); };
+    fx.playTune = PlayTune;
+    fx.notifyUser = [dialog](const CheckerSettings& s, const std::string& status, std::stop_token stop) {
+        NotifyUser(dialog, s, status, stop);
+    };
+    fx.startMailProgram = StartMailProgramFromWindow;
+    fx.chatProgramRunning = [] { return IsChatProgramRunning(); };
+    fx.startChatProgram = [](const CheckerSettings& s) { StartChatProgramForHail(s); };
+    return fx;
+}
+
+}  // namespace mailcheck

@@ -1,0 +1,116 @@
+# SPDX-License-Identifier: MIT
+"""Screenshots of the mail checker: its window in its states (no settings,
+not checking, checking, mail found, an error), the notification popup, the
+Settings dialog, the chat integration dialog and the About box. A small POP3
+stand-in on 127.0.0.1 answers the checks. Run through scripts/screenshots.sh."""
+
+import os
+import socket
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "mailcheck"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
+from automation import App  # noqa: E402
+from conftest import POPUP, Checker, ids, write_profile  # noqa: E402
+
+binary, out = sys.argv[1], sys.argv[2]
+os.makedirs(out, exist_ok=True)
+root = tempfile.mkdtemp(prefix="courlet-shots-")
+
+
+def pop3_stand_in(hold):
+    """Answers every login with three messages; holds STAT while hold is clear."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(4)
+
+    def serve(conn):
+        with conn:
+            conn.sendall(b"+OK ready\r\n")
+            data = b""
+            while True:
+                chunk = conn.recv(1024)
+                if not chunk:
+                    return
+                data += chunk
+                while b"\r\n" in data:
+                    line, data = data.split(b"\r\n", 1)
+                    if line.startswith(b"STAT"):
+                        hold.wait()
+                        conn.sendall(b"+OK 3 4711\r\n")
+                    elif line.startswith(b"TOP"):
+                        conn.sendall(b"+OK\r\nSubject: Hello\r\n\r\n.\r\n")
+                    elif line.startswith(b"CAPA"):
+                        conn.sendall(b"-ERR\r\n")
+                    else:
+                        conn.sendall(b"+OK\r\n")
+
+    def accept():
+        while True:
+            conn, _ = listener.accept()
+            threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
+def start(name, **settings):
+    folder = os.path.join(root, name)
+    os.makedirs(folder)
+    if settings:
+        write_profile(folder, **settings)
+    app = App.start([binary], cwd=folder, env={"XDG_CONFIG_HOME": os.path.join(folder, "config"),
+                                               "XDG_RUNTIME_DIR": os.path.join(root, "runtime")})
+    return Checker(app, folder)
+
+
+def shot(window, name):
+    path = os.path.abspath(os.path.join(out, name + ".png"))
+    window.screenshot(path)
+    print(f"{path}  (title: {window.title!r})")
+
+
+os.makedirs(os.path.join(root, "runtime"), mode=0o700)
+hold = threading.Event()
+port = pop3_stand_in(hold)
+account = {"MailServer": "127.0.0.1:%d" % port, "UserName": "ann", "Password": "pw"}
+copies = []
+try:
+    fresh = start("fresh")
+    copies.append(fresh)
+    shot(fresh.frame, "courlet-no-settings")
+
+    ann = start("ann", NotifyMethod=POPUP, HailDetection=1, ChatFolder="/opt/vantrel", **account)
+    copies.append(ann)
+    shot(ann.frame, "courlet-not-checking")
+    ann.check_now()
+    ann.wait_status("Checking for mail")
+    shot(ann.frame, "courlet-checking")
+    hold.set()
+    popup = ann.app.wait_window(dialog=ids.NotificationPopupId, timeout=20)
+    shot(ann.frame, "courlet-mail-found")
+    shot(popup, "courlet-popup")
+    popup.click(ids.PopupOk)
+    ann.app.wait_no_window(dialog=ids.NotificationPopupId)
+
+    ann.menu(ids.CmdSettings)
+    shot(ann.app.wait_window(dialog=ids.SettingsDialogId), "courlet-settings")
+    ann.app.win(dialog=ids.SettingsDialogId).click(ids.SetCancel)
+    ann.app.wait_no_window(dialog=ids.SettingsDialogId)
+    ann.menu(ids.CmdChatSettings)
+    shot(ann.app.wait_window(dialog=ids.ChatIntegrationDialogId), "courlet-chat-integration")
+    ann.app.win(dialog=ids.ChatIntegrationDialogId).click(ids.ChatCancel)
+    ann.app.wait_no_window(dialog=ids.ChatIntegrationDialogId)
+    ann.menu(ids.CmdAbout)
+    shot(ann.app.wait_window(dialog=ids.AboutDialogId), "courlet-about")
+
+    broken = start("broken", MailServer="127.0.0.1:1", UserName="ann", Password="pw")
+    copies.append(broken)
+    broken.check_now()
+    broken.wait_status("Can't connect to port!")
+    shot(broken.frame, "courlet-error")
+finally:
+    for copy in copies:
+        copy.app.kill()

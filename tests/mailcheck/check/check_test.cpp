@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mailcheck/check/check_run.h"
+#include "mailcheck/check/play_wave.h"
+#include "mailcheck/check/programs.h"
+#include "mailcheck/shell/checker_window.h"
+#include "tests/support/recording_tone_sink.h"
+
+namespace mailcheck {
+namespace {
+
+// A multimedia library that answers each command from a script and records it.
+struct FakeLibrary {
+    std::uint32_t failAt = 0;  // 1-based command that fails; 0 = none
+    std::vector<std::string> sent;
+    std::uint32_t operator()(const std::string& command) {
+        sent.push_back(command);
+        return sent.size() == failAt ? 263 : 0;
+    }
+};
+
+TEST(PlayWave, SendsTheFourCommandsAndClosesAfterAFailure) {
+    const std::string open = "open /tmp/a b.wav alias courletio shareable wait";
+    const std::string volume = "set courletio audio volume 100 wait";
+    const std::string play = "play courletio wait";
+    const std::string close = "close courletio wait";
+    const struct {
+        std::uint32_t failAt;
+        int result;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {0, 1, {open, volume, play, close}}, {1, 0, {open}},
+        {2, 0, {open, volume, close}},       {3, 0, {open, volume, play, close}},
+        {4, 1, {open, volume, play, close}},  // a failing close still played
+    };
+    for (const auto& c : cases) {
+        FakeLibrary library{c.failAt, {}};
+        EXPECT_EQ(PlayWave(std::ref(library), "/tmp/a b.wav", SoundVolume), c.result) << c.failAt;
+        EXPECT_EQ(library.sent, c.sent) << c.failAt;
+    }
+    FakeLibrary unused;
+    EXPECT_EQ(PlayWave(std::ref(unused), "", SoundVolume), 0);
+    EXPECT_TRUE(unused.sent.empty());
+}
+
+TEST(Tunes, PlayThroughTheToneSink) {
+    auto tones = std::make_shared<ToneRecording>();
+    sound::SetSink(std::make_unique<RecordingToneSink>(tones));
+    PlayTune(MailTune);
+    EXPECT_EQ(tones->Played(), (std::vector<RecordedTone>{
+                                   {900, 50}, {1200, 50}, {1500, 50}, {900, 50}, {1200, 50}, {1500, 50}}));
+    tones->Clear();
+    PlayTune(HailTune);
+    EXPECT_EQ(tones->Played(),
+              (std::vector<RecordedTone>{{1200, 50}, {1800, 100}, {2000, 200}, {1800, 150}, {1200, 50}}));
+}
+
+TEST(ChatProgramPath, OneSlashBeforeTheName) {
+    EXPECT_EQ(ChatProgramPath("/opt/chat", "/usr/bin"), "/opt/chat/vantrel");
+    EXPECT_EQ(ChatProgramPath("/opt/chat/", "/usr/bin"), "/opt/chat/vantrel");
+    EXPECT_EQ(ChatProgramPath("", "/usr/bin"), "/usr/bin/vantrel");
+    EXPECT_EQ(ChatProgramPath("/", "/usr/bin"), "/vantrel");
+}
+
+TEST(MailProgramFolder, Table) {
+    EXPECT_EQ(MailProgramFolder("/usr/bin/mutt"), "/usr/bin");
+    EXPECT_EQ(MailProgramFolder("/mutt"), "/");
+    EXPECT_EQ(MailProgramFolder("mutt"), "");
+    EXPECT_EQ(CheckMailProgram(""), MailProgramCheck::NotSet);
+    EXPECT_EQ(CheckMailProgram("/no/such/program"), MailProgramCheck::NotFound);
+    EXPECT_EQ(CheckMailProgram("/bin/sh"), MailProgramCheck::Start);
+}
+
+TEST(IsChatProgramRunning, ByTitleOrByExecutable) {
+    using E = switchlist::Entry;
+    const auto running = [](std::vector<E> entries, std::string executable = "courlet") {
+        return IsChatProgramRunning([entries] { return entries; },
+                                    [executable](pid_t) { return executable; });
+    };
+    EXPECT_TRUE(running({{10, 1, "Vantrel"}}));
+    EXPECT_TRUE(running({{10, 1, "Vantrel     Connected to Bob at 10.0.0.2"}}));
+    EXPECT_TRUE(running({{10, 1, "Hail successfully sent to : Bob"}}, "vantrel"));  // a notice in its title
+    EXPECT_FALSE(running({{10, 1, "Courlet"}}));
+    EXPECT_FALSE(running({{10, 1, "Vantrels"}}));
+    EXPECT_FALSE(running({{10, 0, "Vantrel"}}, "vantrel"));  // no window
+    EXPECT_FALSE(running({}));
+}
+
+TEST(AutocheckPauseSeconds, StaysInItsRange) {
+    EXPECT_EQ(AutocheckPauseSeconds(0), 15);
+    EXPECT_EQ(AutocheckPauseSeconds(-5), 15);
+    EXPECT_EQ(AutocheckPauseSeconds(60), 60);
+    EXPECT_EQ(AutocheckPauseSeconds(2000000), 100000);
+}
+
+TEST(PauseFor, AStopEndsItAtOnce) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(PauseFor(stop.get_token(), 60000));
+    EXPECT_TRUE(PauseFor(std::stop_source().get_token(), 1));
+}
+
+}  // namespace
+}  // namespace mailcheck
