@@ -43,7 +43,11 @@ void StartMailProgram(const CheckerSettings& s, const std::function<void(const s
 std::string ChatProgramPath(const std::string& chatFolder, const std::string& ownFolder) {
     std::string folder = chatFolder.empty() ? ownFolder : chatFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + ChatProgramName;
+    std::string path = folder + ChatProgramName;
+    // Installed, the checker lives in a private folder and the chat program
+    // is a command on PATH.
+    if (chatFolder.empty() && ::access(path.c_str(), X_OK) != 0) path = ChatProgramName;
+    return path;
 }
 
 bool StartChatProgramForHail(const CheckerSettings& s) {

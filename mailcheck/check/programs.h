@@ -40,7 +40,8 @@ void StartMailProgram(const CheckerSettings& s, const std::function<void(const s
 // ---------------------------------------------------------------- chat program
 
 // The chat program's path for a ChatFolder (one "/" between, whether or not
-// the folder ends with one); ownFolder stands in for an empty ChatFolder.
+// the folder ends with one); ownFolder stands in for an empty ChatFolder, and
+// without a chat program there the bare name is looked up on PATH.
 std::string ChatProgramPath(const std::string& chatFolder, const std::string& ownFolder);
 bool StartChatProgramForHail(const CheckerSettings& s);
 

@@ -28,7 +28,11 @@ def list_bytes(records):
 
 
 def read_list(folder):
-    with open(os.path.join(folder, "phr.dat"), "rb") as f:
+    """The bytes of phr.dat; None while there is none."""
+    path = os.path.join(folder, "phr.dat")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
         return f.read()
 
 
@@ -40,6 +44,7 @@ def open_phrases(copy):
 
 
 def add_phrase(copy, frame, text):
+    before = read_list(copy.folder)
     frame.menu(ids.PopAddPhrase)
     dialog = copy.app.wait_window(dialog=ADD_DIALOG)
     assert dialog.title == "Add a favorite phrase"
@@ -47,6 +52,8 @@ def add_phrase(copy, frame, text):
     dialog.set_text(ids.PhraseText, text)
     dialog.click(ids.PhraseSave)
     copy.app.wait_no_window(dialog=ADD_DIALOG)
+    # The list saves and lists the phrase once the dialog has returned it.
+    wait_until(lambda: read_list(copy.folder) != before, 5, "the phrase saved")
 
 
 def items(frame):

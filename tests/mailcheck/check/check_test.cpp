@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "mailcheck/check/check_run.h"
@@ -61,7 +63,13 @@ TEST(Tunes, PlayThroughTheToneSink) {
 TEST(ChatProgramPath, OneSlashBeforeTheName) {
     EXPECT_EQ(ChatProgramPath("/opt/chat", "/usr/bin"), "/opt/chat/vantrel");
     EXPECT_EQ(ChatProgramPath("/opt/chat/", "/usr/bin"), "/opt/chat/vantrel");
-    EXPECT_EQ(ChatProgramPath("", "/usr/bin"), "/usr/bin/vantrel");
+    const std::string ownFolder = ::testing::TempDir() + "with-chat-program";
+    std::filesystem::create_directories(ownFolder);
+    const std::string beside = ownFolder + "/vantrel";
+    std::ofstream(beside) << "#!/bin/true\n";
+    std::filesystem::permissions(beside, std::filesystem::perms::owner_all);
+    EXPECT_EQ(ChatProgramPath("", ownFolder), beside);
+    EXPECT_EQ(ChatProgramPath("", "/nonexistent-folder"), "vantrel");  // found on PATH
     EXPECT_EQ(ChatProgramPath("/", "/usr/bin"), "/vantrel");
 }
 
