@@ -14,10 +14,11 @@
 
 namespace chat::transfer {
 
-// Chunks the offering side keeps in flight by default: 4 MiB, enough for a
-// link of 100 Mbit/s with 300 ms of round trip, and as much as Linux lets a
-// socket's send buffer grow to by itself (net.ipv4.tcp_wmem).
-inline constexpr std::size_t DefaultSendWindow = 512;
+// Chunks the offering side keeps in flight by default: 2 MiB, a round trip's
+// worth of bytes at 100 Mbit/s and 160 ms (or 330 Mbit/s and 50 ms). On one
+// machine a larger window is slower again: the bytes in flight no longer
+// stay in the processor's cache between the two copies.
+inline constexpr std::size_t DefaultSendWindow = 256;
 
 // Sends the first `size` bytes of the file at `path` over `socket`, as
 // offered, keeping up to `window` chunks (at least 1) sent and not yet
