@@ -14,4 +14,9 @@ void KeepRemoteAreaBounded() {
     win::MleSetSelection(dialog, RemoteArea, end, end);
 }
 
+void AppendToRemoteArea(const std::string& line) {
+    const win::Hwnd dialog = MainDialog;
+    if (dialog != win::NoWindow) win::MleAppendLine(dialog, RemoteArea, line, RemoteAreaKeep);
+}
+
 }  // namespace chat
