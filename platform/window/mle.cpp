@@ -53,8 +53,8 @@ int DropOldest(MleWidget* m, int keep) {
 
 // One turn of the GUI thread shows at most this much, so that a flood leaves
 // room for everything else the window does.
-constexpr std::size_t LinesPerTurn = 500;
-constexpr std::size_t BytesPerTurn = 64 * 1024;
+constexpr std::size_t LinesPerTurn = 200;
+constexpr std::size_t BytesPerTurn = 16 * 1024;
 // Beyond this much waiting, MleAppendLine waits for the GUI thread.
 constexpr std::size_t WaitingBytesAtMost = 1024 * 1024;
 
