@@ -6,14 +6,6 @@
 
 namespace chat {
 
-void KeepRemoteAreaBounded() {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog == win::NoWindow) return;
-    if (win::MleDropOldest(dialog, RemoteArea, RemoteAreaKeep) == 0) return;
-    const int end = win::MleTextLength(dialog, RemoteArea);
-    win::MleSetSelection(dialog, RemoteArea, end, end);
-}
-
 void AppendToRemoteArea(const std::string& line) {
     const win::Hwnd dialog = MainDialog;
     if (dialog != win::NoWindow) win::MleAppendLine(dialog, RemoteArea, line, RemoteAreaKeep);

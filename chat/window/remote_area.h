@@ -13,9 +13,6 @@ constexpr int RemoteAreaKeep = 200000;
 // (a partner's message or a typed line with its nickname) above what is kept.
 constexpr int RemoteAreaLimit = RemoteAreaKeep + 16384;
 
-// Drops the oldest lines of RemoteArea beyond RemoteAreaKeep.
-void KeepRemoteAreaBounded();
-
 // Shows `line` as the new last line of RemoteArea, drops the oldest lines
 // beyond RemoteAreaKeep and keeps the end in view. From any thread; a flood
 // of lines is shown in a few large steps, and the window keeps answering.
