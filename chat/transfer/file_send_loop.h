@@ -14,11 +14,13 @@
 
 namespace chat::transfer {
 
-// Chunks the offering side keeps in flight by default: 2 MiB, a round trip's
-// worth of bytes at 100 Mbit/s and 160 ms (or 330 Mbit/s and 50 ms). On one
-// machine a larger window is slower again: the bytes in flight no longer
-// stay in the processor's cache between the two copies.
-inline constexpr std::size_t DefaultSendWindow = 256;
+// Chunks the offering side keeps in flight by default: 4 MiB, a round trip's
+// worth of bytes at 100 Mbit/s and 300 ms, or at 1 Gbit/s and 30 ms, and as
+// much as Linux lets a socket's send buffer grow to by itself
+// (net.ipv4.tcp_wmem). Measured: 2 MiB already fills 100 Mbit/s at 50 ms,
+// but holds a link of 10 ms without a rate limit to half of what 4 MiB
+// reaches; on one machine 4 MiB is as fast as 2 MiB.
+inline constexpr std::size_t DefaultSendWindow = 512;
 
 // Sends the first `size` bytes of the file at `path` over `socket`, as
 // offered, keeping up to `window` chunks (at least 1) sent and not yet
