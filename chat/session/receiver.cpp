@@ -17,7 +17,6 @@
 #include "chat/window/main_window_handles.h"
 #include "chat/window/remote_area.h"
 #include "chat/window/status_window.h"
-#include "shared/mle_transfer.h"
 
 namespace chat {
 namespace {
@@ -26,16 +25,7 @@ std::mutex handlerMutex;
 std::function<void(const PartnerInformation&)> partnerInformationHandler;
 
 void ShowLine(const std::string& work, bool decrypted) {
-    const win::Hwnd dialog = MainDialog;
-    if (dialog == win::NoWindow) return;
-    std::string line = wire::DisplayLine(work, decrypted && Settings.PgpEnabled != 0);
-    const int end = win::MleTextLength(dialog, RemoteArea);
-    if (end > 0) line.insert(0, "\r\n");
-    win::MleSetSelection(dialog, RemoteArea, end, end);
-    ImportText(dialog, RemoteArea, end, line);
-    KeepRemoteAreaBounded();
-    const int newEnd = win::MleTextLength(dialog, RemoteArea);
-    win::MleSetSelection(dialog, RemoteArea, newEnd, newEnd);
+    AppendToRemoteArea(wire::DisplayLine(work, decrypted && Settings.PgpEnabled != 0));
 }
 
 }  // namespace

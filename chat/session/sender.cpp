@@ -89,8 +89,8 @@ void SendLine(const std::string& text, bool encrypted) {
 
 // The echo of an own line as shown in RemoteArea: the nickname keeps its
 // angle brackets, followed by one blank.
-std::string EchoText(bool remoteHasText, const std::string& text) {
-    std::string echo = remoteHasText ? "\r\n<" : "<";
+std::string EchoText(const std::string& text) {
+    std::string echo = "<";
     echo += Settings.Nickname.Get();
     echo += "> ";
     echo += text;
@@ -211,18 +211,14 @@ void SendTypedText() {
         return;
     }
     std::string text = ExportText(dialog, LocalEntry, 0, length);
-    const int remoteLength = win::MleTextLength(dialog, RemoteArea);
-    const std::string echo = EchoText(remoteLength > 0, text);
+    const std::string echo = EchoText(text);
 
     win::MleClear(dialog, LocalEntry);
     PushLine(std::move(text));
     EnableLocalEntry();
 
-    ImportText(dialog, RemoteArea, remoteLength, echo);
-    KeepRemoteAreaBounded();
+    AppendToRemoteArea(echo);
     win::MleSetSelection(dialog, LocalEntry, 0, 0);
-    const int end = win::MleTextLength(dialog, RemoteArea);
-    win::MleSetSelection(dialog, RemoteArea, end, end);
     win::SetFocus(dialog, LocalEntry);
 }
 

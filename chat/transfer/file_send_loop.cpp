@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -30,20 +29,15 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
 
-    // Reads exactly `length` bytes; false at an error or the end of the file.
-    // The file is read in large pieces: a read per 8 KiB chunk would cost
-    // about as much as the chunk's trip on a fast link.
-    bool ReadExactly(char* buffer, std::size_t length) {
-        std::size_t have = 0;
-        while (have < length) {
-            if (next_ == end_ && !Refill()) return false;
-            const std::size_t n = std::min(length - have, end_ - next_);
-            std::memcpy(buffer + have, ahead_.data() + next_, n);
-            next_ += n;
-            have += n;
-        }
-        return true;
+    // The bytes read ahead and not yet taken, reading more when none are
+    // left; empty at an error or the end of the file. The file is read in
+    // large pieces: a read per 8 KiB chunk would cost about as much as the
+    // chunk's trip on a fast link.
+    std::string_view Ahead() {
+        if (next_ == end_ && !Refill()) return {};
+        return std::string_view(ahead_.data() + next_, end_ - next_);
     }
+    void Take(std::size_t count) { next_ += std::min(count, end_ - next_); }
 
 private:
     static constexpr std::size_t ReadAhead = 32 * ChunkSize;
@@ -69,23 +63,55 @@ TransferResult FromStatus(net::IoStatus status) {
     return status == net::IoStatus::Cancelled ? TransferResult::Cancelled : TransferResult::Broken;
 }
 
-TransferResult AwaitAcknowledgement(net::CancellableSocket& socket) {
-    AcknowledgementReader reader;
-    char buffer[Acknowledgement.size()];
-    for (;;) {
-        std::size_t received = 0;
-        const net::IoStatus status = socket.Receive(buffer, reader.Missing(), received);
+// The acknowledgements owed for the chunks sent whole, read and checked as
+// they come, in reads that never ask for more than is owed.
+class Acknowledgements {
+public:
+    std::uint64_t Received() const { return received_; }
+
+    // Reads what has come for `sentWhole` chunks sent whole, calling
+    // `acknowledged` with the count after each acknowledgement. Done when
+    // everything read was acknowledgement bytes; Broken for any other byte,
+    // or when the connection closes with acknowledgements still owed or
+    // sends something when none is owed.
+    template <typename OnAcknowledged>
+    TransferResult Take(net::CancellableSocket& socket, std::uint64_t sentWhole,
+                        OnAcknowledged acknowledged) {
+        const std::uint64_t owedChunks = sentWhole - received_;
+        const std::size_t partial = Acknowledgement.size() - reader_.Missing();
+        const std::uint64_t owed = owedChunks * Acknowledgement.size() - partial;
+        char buffer[64 * Acknowledgement.size()];
+        // Nothing owed: one byte tells a close from bytes that break the format.
+        const std::size_t ask =
+            owed == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(owed, sizeof buffer));
+        std::size_t got = 0;
+        const net::IoStatus status = socket.Receive(buffer, ask, got, 0);
+        if (status == net::IoStatus::TimedOut) return TransferResult::Done;  // nothing after all
         if (status != net::IoStatus::Ok) return FromStatus(status);
-        switch (reader.Add(std::string_view(buffer, received))) {
-            case AcknowledgementReader::State::Complete:
-                return TransferResult::Done;
-            case AcknowledgementReader::State::Wrong:
-                return TransferResult::Broken;
-            case AcknowledgementReader::State::Incomplete:
-                break;
+        if (owed == 0) return TransferResult::Broken;
+        std::string_view bytes(buffer, got);
+        while (!bytes.empty()) {
+            const std::size_t piece = std::min(bytes.size(), reader_.Missing());
+            switch (reader_.Add(bytes.substr(0, piece))) {
+                case AcknowledgementReader::State::Complete:
+                    ++received_;
+                    reader_.Reset();
+                    acknowledged(received_);
+                    break;
+                case AcknowledgementReader::State::Wrong:
+                    return TransferResult::Broken;
+                case AcknowledgementReader::State::Incomplete:
+                    break;
+            }
+            bytes.remove_prefix(piece);
         }
+        return TransferResult::Done;
     }
-}
+
+private:
+    AcknowledgementReader reader_;
+    std::uint64_t received_ = 0;
+};
 
 // An empty file: the accepting side closes the connection once it has made
 // the file; anything it sends instead breaks the format.
@@ -101,7 +127,8 @@ TransferResult AwaitClose(net::CancellableSocket& socket) {
 }  // namespace
 
 TransferResult FileSendLoop(net::CancellableSocket& socket, const std::string& path, std::uint64_t size,
-                            const std::atomic<int>& transferCancelled, const TransferEffects& effects) {
+                            const std::atomic<int>& transferCancelled, const TransferEffects& effects,
+                            std::size_t window) {
     InputFile file(path);
     if (!file.IsOpen()) return TransferResult::FileNotOpened;
 
@@ -110,28 +137,44 @@ TransferResult FileSendLoop(net::CancellableSocket& socket, const std::string& p
         fx::SetTitle(effects, ProgressTitle(Side::Sending, ProgressPercent(0, 0)));
         return AwaitClose(socket);
     }
-    char chunk[ChunkSize];
+    const std::uint64_t inFlight = std::max<std::size_t>(window, 1);
+    Acknowledgements acknowledgements;
+    std::uint64_t sent = 0;  // bytes handed to the connection
     int shownPercent = -1;
-    // The next chunk is read from the file while the acknowledgement of the
-    // one before travels, so the file costs no time between the two.
-    if (!file.ReadExactly(chunk, ChunkLength(1, size))) return TransferResult::FileFailed;
-    for (std::uint64_t index = 1; index <= count; ++index) {
-        const net::IoStatus sent = socket.SendAll(std::string_view(chunk, ChunkLength(index, size)));
-        if (sent != net::IoStatus::Ok) return FromStatus(sent);
-
-        const int percent = ProgressPercent(index, count);
-        if (percent != shownPercent) {
-            shownPercent = percent;
-            fx::SetTitle(effects, ProgressTitle(Side::Sending, percent));
-        }
+    for (;;) {
         if (transferCancelled.load() != 0) return TransferResult::Cancelled;
-        if (index < count && !file.ReadExactly(chunk, ChunkLength(index + 1, size)))
-            return TransferResult::FileFailed;
-
-        const TransferResult acknowledged = AwaitAcknowledgement(socket);
-        if (acknowledged != TransferResult::Done) return acknowledged;
+        const std::uint64_t acknowledged = acknowledgements.Received();
+        if (acknowledged == count) return TransferResult::Done;
+        // The window: no byte of a chunk beyond `inFlight` unacknowledged ones.
+        const std::uint64_t limit = std::min<std::uint64_t>(size, (acknowledged + inFlight) * ChunkSize);
+        bool readable = false;
+        bool writable = false;
+        const net::IoStatus ready = socket.WaitReadOrSend(sent < limit, readable, writable);
+        if (ready != net::IoStatus::Ok) return FromStatus(ready);
+        if (readable) {
+            const std::uint64_t sentWhole = sent == size ? count : sent / ChunkSize;
+            // Each acknowledgement counts on its own, so the progress goes
+            // through every percentage as it did one chunk at a time.
+            const TransferResult taken = acknowledgements.Take(socket, sentWhole, [&](std::uint64_t done) {
+                const int percent = ProgressPercent(done, count);
+                if (percent == shownPercent) return;
+                shownPercent = percent;
+                fx::SetTitle(effects, ProgressTitle(Side::Sending, percent));
+            });
+            if (taken != TransferResult::Done) return taken;
+        }
+        if (writable && sent < limit) {
+            const std::string_view ahead = file.Ahead();
+            if (ahead.empty()) return TransferResult::FileFailed;
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(ahead.size(), limit - sent));
+            std::size_t taken = 0;
+            const net::IoStatus status = socket.SendAvailable(ahead.substr(0, length), taken);
+            if (status != net::IoStatus::Ok) return FromStatus(status);
+            file.Take(taken);
+            sent += taken;
+        }
     }
-    return TransferResult::Done;
 }
 
 }  // namespace chat::transfer

@@ -5,7 +5,8 @@
 //
 // The offering side connects and sends the file in chunks of ChunkSize bytes
 // (the last one holds the remainder); after receiving and writing each chunk
-// the accepting side sends one Acknowledgement, which lets the next chunk go.
+// the accepting side sends one Acknowledgement; the offering side keeps at
+// most a window of chunks sent and not yet acknowledged.
 // There is no header and no end marker: both sides know the size from the
 // offer. Sizes and counts are 64-bit, so files above 4 GiB go across.
 

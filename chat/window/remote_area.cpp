@@ -6,12 +6,9 @@
 
 namespace chat {
 
-void KeepRemoteAreaBounded() {
+void AppendToRemoteArea(const std::string& line) {
     const win::Hwnd dialog = MainDialog;
-    if (dialog == win::NoWindow) return;
-    if (win::MleDropOldest(dialog, RemoteArea, RemoteAreaKeep) == 0) return;
-    const int end = win::MleTextLength(dialog, RemoteArea);
-    win::MleSetSelection(dialog, RemoteArea, end, end);
+    if (dialog != win::NoWindow) win::MleAppendLine(dialog, RemoteArea, line, RemoteAreaKeep);
 }
 
 }  // namespace chat

@@ -3,6 +3,8 @@
 // RemoteArea, where the conversation is shown: new lines always appear; the
 // oldest lines go once it holds more than RemoteAreaKeep characters.
 
+#include <string>
+
 namespace chat {
 
 // About 200 KB: several thousand lines of conversation.
@@ -11,7 +13,9 @@ constexpr int RemoteAreaKeep = 200000;
 // (a partner's message or a typed line with its nickname) above what is kept.
 constexpr int RemoteAreaLimit = RemoteAreaKeep + 16384;
 
-// Drops the oldest lines of RemoteArea beyond RemoteAreaKeep.
-void KeepRemoteAreaBounded();
+// Shows `line` as the new last line of RemoteArea, drops the oldest lines
+// beyond RemoteAreaKeep and keeps the end in view. From any thread; a flood
+// of lines is shown in a few large steps, and the window keeps answering.
+void AppendToRemoteArea(const std::string& line);
 
 }  // namespace chat

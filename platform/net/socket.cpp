@@ -211,7 +211,7 @@ int CancellableSocket::LocalPort() const {
     return ntohs(sin.sin_port);
 }
 
-IoStatus CancellableSocket::WaitFor(int fd, int wake, short events, int timeoutMs) {
+IoStatus CancellableSocket::WaitFor(int fd, int wake, short events, int timeoutMs, short* revents) {
     pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -230,7 +230,10 @@ IoStatus CancellableSocket::WaitFor(int fd, int wake, short events, int timeoutM
         // A cancel wins over data that happens to be ready at the same time.
         if (fds[1].revents != 0) return IoStatus::Cancelled;
         // Errors and hang-ups count as ready: the call that follows reports them.
-        if (fds[0].revents != 0) return IoStatus::Ok;
+        if (fds[0].revents != 0) {
+            if (revents != nullptr) *revents = fds[0].revents;
+            return IoStatus::Ok;
+        }
     }
 }
 
@@ -360,6 +363,43 @@ IoStatus CancellableSocket::SendAll(std::string_view bytes, int timeoutMs) {
         }
     }
     return IoStatus::Ok;
+}
+
+IoStatus CancellableSocket::WaitReadOrSend(bool wantSend, bool& readable, bool& writable, int timeoutMs) {
+    readable = false;
+    writable = false;
+    Use use(*this);
+    if (use.Status() != IoStatus::Ok) return use.Status();
+    short revents = 0;
+    const short events = static_cast<short>(POLLIN | (wantSend ? POLLOUT : 0));
+    const IoStatus ready = WaitFor(use.Fd(), use.Wake(), events, timeoutMs, &revents);
+    if (ready != IoStatus::Ok) return ready;
+    // Errors and hang-ups show on both sides: the call that follows reports them.
+    const short trouble = POLLERR | POLLHUP | POLLNVAL;
+    readable = (revents & (POLLIN | POLLRDHUP | trouble)) != 0;
+    writable = wantSend && (revents & (POLLOUT | trouble)) != 0;
+    return IoStatus::Ok;
+}
+
+IoStatus CancellableSocket::SendAvailable(std::string_view bytes, std::size_t& sent) {
+    sent = 0;
+    Use use(*this);
+    if (use.Status() != IoStatus::Ok) return use.Status();
+    if (bytes.empty()) return IoStatus::Ok;
+    std::lock_guard whole(send_);
+    for (;;) {
+        const ssize_t n = ::send(use.Fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            sent = static_cast<std::size_t>(n);
+            return IoStatus::Ok;
+        }
+        const int error = errno;
+        if (CancelledNow()) return IoStatus::Cancelled;
+        if (error == EINTR) continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) return IoStatus::Ok;
+        errno = error;
+        return IoStatus::Failed;
+    }
 }
 
 }  // namespace net

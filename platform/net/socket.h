@@ -63,6 +63,15 @@ public:
     // interleave: each buffer reaches the wire as one contiguous block.
     IoStatus SendAll(std::string_view bytes, int timeoutMs = NoTimeout);
 
+    // For a sender that keeps reading while it sends: waits until the
+    // connection has something to read (data, or the peer's close or an
+    // error) or, with `wantSend`, room to send. Ok tells which in
+    // `readable` and `writable`.
+    IoStatus WaitReadOrSend(bool wantSend, bool& readable, bool& writable, int timeoutMs = NoTimeout);
+    // Sends what the connection takes now without waiting: Ok with `sent`
+    // from 0 up to the whole buffer. Never interleaves with SendAll.
+    IoStatus SendAvailable(std::string_view bytes, std::size_t& sent);
+
     // shutdown(SHUT_RDWR); harmless on a socket that is not connected.
     void Shutdown();
     void Cancel();
@@ -77,7 +86,8 @@ private:
     bool Adopt(int fd);
     // Waits until fd reports `events`, the socket is cancelled or the
     // time-out passes.
-    IoStatus WaitFor(int fd, int wake, short events, int timeoutMs = NoTimeout);
+    // `revents` receives what poll() reported for fd when not null.
+    IoStatus WaitFor(int fd, int wake, short events, int timeoutMs = NoTimeout, short* revents = nullptr);
     bool CancelledNow() const;
     // The socket is connected: later calls block in the kernel.
     void MarkConnected(int fd);

@@ -56,6 +56,8 @@ bool DropFiles(Hwnd dialog, int id, const std::vector<std::string>& paths, std::
 // Starts dragging out of a drag source control, as the user's drag gesture
 // does once the mouse has moved far enough (the selection stays as it is).
 bool BeginDragOut(Hwnd dialog, int id);
+// Lines a multi-line control has shown through MleAppendLine so far.
+std::uint64_t MleLinesAppended(Hwnd dialog, int id);
 // Renders the window to a PNG file; false on failure.
 bool GrabToPng(Hwnd w, const std::string& path);
 

@@ -161,6 +161,9 @@ QJsonObject Handle(const Request& r) {
     if (op == QLatin1String("ping")) return {};
     if (op == QLatin1String("windows")) return Windows();
     if (op == QLatin1String("text")) return {{QStringLiteral("text"), Latin1(WindowText(r.Target()))}};
+    if (op == QLatin1String("lines_appended"))
+        return {
+            {QStringLiteral("count"), static_cast<qint64>(MleLinesAppended(r.WindowArg(), r.ControlId()))}};
     if (op == QLatin1String("enabled")) return {{QStringLiteral("enabled"), IsWindowEnabled(r.Target())}};
     if (op == QLatin1String("visible")) return {{QStringLiteral("visible"), IsVisible(r.Target())}};
     if (op == QLatin1String("checked")) {

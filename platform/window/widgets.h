@@ -52,7 +52,8 @@ protected:
 class MleWidget : public QPlainTextEdit {
 public:
     explicit MleWidget(QWidget* parent) : QPlainTextEdit(parent) {}
-    int limit = 0;  // 0 = none
+    int limit = 0;                    // 0 = none
+    std::uint64_t linesAppended = 0;  // by MleAppendLine
     // Characters that may still be added when `replaced` characters go away.
     int Room(int replaced) const;
 

@@ -350,6 +350,17 @@ void MleClear(Hwnd dialog, int id);                     // whole text emptied
 // Removes whole lines from the start until at most keep characters remain
 // (the last line stays even when it is longer); returns how many went.
 int MleDropOldest(Hwnd dialog, int id, int keep);
+// Adds `line` as the new last line (after a line break unless the control is
+// empty), then drops whole oldest lines beyond `keep` characters as
+// MleDropOldest does and puts the cursor at the end. Callable from any
+// thread without waiting for the GUI thread: lines that come faster than it
+// shows them are gathered and shown together, a bounded number per turn of
+// its message loop, so a flood of lines costs few insertions and the window
+// keeps answering. The caller waits only while about 1 MiB of lines is
+// still waiting to be shown. Lines keep their order, also among callers
+// that use only this call; on the GUI thread itself everything waiting is
+// shown before it returns.
+void MleAppendLine(Hwnd dialog, int id, const std::string& line, int keep);
 
 // List box. Item indexes from 0; -1 = none.
 int ListInsert(Hwnd dialog, int id,

@@ -7,13 +7,19 @@ file, the other accepts it as the accept dialog proposes; the figure is the
 file's size over the time from the first received bytes showing up beside the
 target to the whole file standing under its name. Figures only.
 
+With --link-emulator the offering copy's file connection goes through the
+link emulator (--delay-ms each way, --rate-mbit); the chat connection goes
+straight.
+
     bench_transfer_programs.py --vantrel BIN [--mib N] [--runs N]
+                               [--link-emulator BIN [--delay-ms MS] [--rate-mbit MBIT]]
 """
 
 import argparse
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -81,6 +87,9 @@ def main():
     parser.add_argument("--vantrel", required=True)
     parser.add_argument("--mib", type=int, default=256)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--link-emulator")
+    parser.add_argument("--delay-ms", type=float, default=25)
+    parser.add_argument("--rate-mbit", type=float, default=100)
     args = parser.parse_args()
     size = args.mib * 1024 * 1024
     work = tempfile.mkdtemp(prefix="bench-programs-")
@@ -89,10 +98,19 @@ def main():
         with open(source, "wb") as f:
             for _ in range(args.mib):
                 f.write(os.urandom(1024 * 1024))
+        emulator = None
+        ann_file_port = 7403
+        if args.link_emulator:
+            ann_file_port = 7413
+            emulator = subprocess.Popen([args.link_emulator, "--listen", str(ann_file_port), "--to", "7403",
+                                         "--delay-ms", str(args.delay_ms), "--rate-mbit", str(args.rate_mbit)],
+                                        stdout=subprocess.PIPE, text=True)
+            if emulator.stdout.readline().strip() != f"listening on {ann_file_port}":
+                raise RuntimeError("the link emulator did not start")
         ann = start(args.vantrel, os.path.join(work, "ann"))
         bob = start(args.vantrel, os.path.join(work, "bob"))
         try:
-            ports(*ann, 7401, 7402, 7403)
+            ports(*ann, 7401, 7402, ann_file_port)
             ports(*bob, 7402, 7401, 7403)
             ann[1].click(LISTEN_BUTTON)
             ann[1].wait_text(STATUS_LINE, lambda t: t.startswith("Listening for connection"))
@@ -108,9 +126,13 @@ def main():
         finally:
             ann[0].kill()
             bob[0].kill()
+            if emulator is not None:
+                emulator.terminate()
+                emulator.wait(timeout=10)
         mb = size / 1e6
         seconds.sort()
-        print(f"{'two programs':<14} best {mb / seconds[0]:9.1f} MB/s   median "
+        label = "two programs" + (" over the link emulator" if args.link_emulator else "")
+        print(f"{label:<14} best {mb / seconds[0]:9.1f} MB/s   median "
               f"{mb / statistics.median(seconds):9.1f} MB/s   ({len(seconds)} runs)")
     finally:
         shutil.rmtree(work, ignore_errors=True)

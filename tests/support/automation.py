@@ -308,6 +308,10 @@ class Window:
     def text(self, control=None):
         return self._req("text", control)["text"]
 
+    def lines_appended(self, control):
+        """Lines the multi-line control has shown as new last lines so far."""
+        return self._req("lines_appended", control)["count"]
+
     def set_text(self, control, text):
         self._req("set_text", control, text=text)
 

@@ -8,8 +8,11 @@
 //                   plain blocking sockets
 //   raw TCP         one sender streaming to one reader, memory only
 // Prints MB/s (10^6 bytes per second), the best and the median of the runs.
-// Figures only.
-//   bench_transfer [--mib N] [--runs N] [--folder DIR]
+// With --delay-ms the same figures (but "no file") come over the link
+// emulator instead of straight over 127.0.0.1; stop-and-wait then moves only
+// --sw-mib MiB, as it needs a round trip per chunk. Figures only.
+//   bench_transfer [--mib N] [--runs N] [--folder DIR] [--window CHUNKS]
+//                  [--delay-ms MS [--rate-mbit MBIT] [--queue-kib KIB] [--sw-mib N]]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -34,6 +39,7 @@
 #include "chat/transfer/file_send_loop.h"
 #include "chat/transfer/transfer_format.h"
 #include "platform/net/socket.h"
+#include "tools/link_emulator/link_emulator.h"
 
 namespace {
 
@@ -47,9 +53,27 @@ using chat::transfer::ChunkSize;
     std::exit(1);
 }
 
+// The link every connection goes over: 127.0.0.1 itself, or the emulator.
+std::optional<linkemu::LinkSettings> longLink;
+std::size_t sendWindow = chat::transfer::DefaultSendWindow;
+
+// Where a sender connects to reach a listener on `port`: the listener
+// itself, or a link emulator in front of it (kept until the pair goes).
+struct Route {
+    std::unique_ptr<linkemu::LinkEmulator> emulator;
+    int port = 0;
+    explicit Route(int listenerPort) : port(listenerPort) {
+        if (!longLink) return;
+        emulator = std::make_unique<linkemu::LinkEmulator>(*longLink, 0, listenerPort);
+        if (!emulator->Listening()) Fail("emulator");
+        port = emulator->Port();
+    }
+};
+
 // ---------------------------------------------------------------- plain sockets
 
 struct PlainPair {
+    std::unique_ptr<Route> route;
     int sender = -1, receiver = -1;
     PlainPair() {
         const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -61,6 +85,8 @@ struct PlainPair {
             ::listen(listener, 1) != 0 ||
             ::getsockname(listener, reinterpret_cast<sockaddr*>(&sin), &length) != 0)
             Fail("listen");
+        route = std::make_unique<Route>(ntohs(sin.sin_port));
+        sin.sin_port = htons(static_cast<std::uint16_t>(route->port));
         sender = ::socket(AF_INET, SOCK_STREAM, 0);
         if (sender < 0 || ::connect(sender, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0)
             Fail("connect");
@@ -71,6 +97,7 @@ struct PlainPair {
     ~PlainPair() {
         ::close(sender);
         ::close(receiver);
+        route.reset();
     }
 };
 
@@ -186,14 +213,15 @@ double Engine(const std::string& source, const std::string& target, std::uint64_
     if (!listener.Open() || !listener.SetReuseAddress() || !listener.Bind(net::LoopbackAddress, 0) ||
         !listener.Listen(1))
         Fail("engine listen");
-    if (!sending.Open() || sending.Connect(net::LoopbackAddress, listener.LocalPort()) != net::IoStatus::Ok)
+    const Route route(listener.LocalPort());
+    if (!sending.Open() || sending.Connect(net::LoopbackAddress, route.port) != net::IoStatus::Ok)
         Fail("engine connect");
     if (listener.Accept(receiving, nullptr) != net::IoStatus::Ok) Fail("engine accept");
     std::atomic<int> cancelled{0};
     const chat::transfer::TransferEffects effects;  // no window: titles go nowhere
     const auto start = Clock::now();
     std::thread sender([&] {
-        if (chat::transfer::FileSendLoop(sending, source, size, cancelled, effects) !=
+        if (chat::transfer::FileSendLoop(sending, source, size, cancelled, effects, sendWindow) !=
             chat::transfer::TransferResult::Done)
             Fail("engine send");
     });
@@ -202,6 +230,8 @@ double Engine(const std::string& source, const std::string& target, std::uint64_
         Fail("engine receive");
     sender.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    sending.Close();
+    receiving.Close();
     fs::remove(target);
     return seconds;
 }
@@ -218,17 +248,34 @@ void Report(const char* name, std::uint64_t size, std::vector<double> seconds) {
 
 int main(int argc, char** argv) {
     std::uint64_t mib = 256;
+    std::uint64_t stopAndWaitMib = 2;
     int runs = 5;
     fs::path folder = fs::temp_directory_path();
+    linkemu::LinkSettings link;
+    bool emulated = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--mib")
-            mib = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (option == "--runs")
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--folder")
-            folder = argv[i + 1];
+        const char* value = argv[i + 1];
+        if (option == "--mib") {
+            mib = std::strtoull(value, nullptr, 10);
+        } else if (option == "--runs") {
+            runs = std::max(1, std::atoi(value));
+        } else if (option == "--folder") {
+            folder = value;
+        } else if (option == "--window") {
+            sendWindow = static_cast<std::size_t>(std::max(1, std::atoi(value)));
+        } else if (option == "--delay-ms") {
+            link.delay = std::chrono::microseconds(static_cast<long long>(std::atof(value) * 1000));
+            emulated = true;
+        } else if (option == "--rate-mbit") {
+            link.bitsPerSecond = std::atof(value) * 1e6;
+        } else if (option == "--queue-kib") {
+            link.queueBytes = static_cast<std::size_t>(std::max(1LL, std::atoll(value))) * 1024;
+        } else if (option == "--sw-mib") {
+            stopAndWaitMib = std::max<std::uint64_t>(1, std::strtoull(value, nullptr, 10));
+        }
     }
+    if (emulated) longLink = link;
     const std::uint64_t size = mib * 1024 * 1024;
     const fs::path work = folder / ("bench-transfer-" + std::to_string(::getpid()));
     fs::create_directories(work);
@@ -243,23 +290,44 @@ int main(int argc, char** argv) {
             out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
         }
     }
-    std::printf("file connection over 127.0.0.1, %llu MiB, %d runs each\n",
-                static_cast<unsigned long long>(mib), runs);
     std::vector<double> engine, cancellable, minimal, raw;
-    for (int run = 0; run < runs; ++run) {
-        engine.push_back(Engine(source, (work / "target").string(), size));
-        cancellable.push_back(CancellableStopAndWait(size));
-        minimal.push_back(MinimalStopAndWait(size));
-        raw.push_back(RawStream(size));
+    if (longLink) {
+        std::printf(
+            "file connection over the link emulator (%.1f ms each way, %.0f Mbit/s, queue %zu KiB), "
+            "%llu MiB (stop-and-wait %llu MiB), window %zu chunks, %d runs each\n",
+            std::chrono::duration<double, std::milli>(link.delay).count(), link.bitsPerSecond / 1e6,
+            link.queueBytes / 1024, static_cast<unsigned long long>(mib),
+            static_cast<unsigned long long>(stopAndWaitMib), sendWindow, runs);
+        const std::uint64_t stopAndWaitSize = stopAndWaitMib * 1024 * 1024;
+        for (int run = 0; run < runs; ++run) {
+            engine.push_back(Engine(source, (work / "target").string(), size));
+            minimal.push_back(MinimalStopAndWait(stopAndWaitSize));
+            raw.push_back(RawStream(size));
+        }
+        Report("engine", size, engine);
+        Report("stop-and-wait", stopAndWaitSize, minimal);
+        Report("raw TCP", size, raw);
+        std::sort(engine.begin(), engine.end());
+        std::sort(raw.begin(), raw.end());
+        std::printf("engine / raw TCP (medians): %.2f\n", raw[raw.size() / 2] / engine[engine.size() / 2]);
+    } else {
+        std::printf("file connection over 127.0.0.1, %llu MiB, window %zu chunks, %d runs each\n",
+                    static_cast<unsigned long long>(mib), sendWindow, runs);
+        for (int run = 0; run < runs; ++run) {
+            engine.push_back(Engine(source, (work / "target").string(), size));
+            cancellable.push_back(CancellableStopAndWait(size));
+            minimal.push_back(MinimalStopAndWait(size));
+            raw.push_back(RawStream(size));
+        }
+        Report("engine", size, engine);
+        Report("no file", size, cancellable);
+        Report("stop-and-wait", size, minimal);
+        Report("raw TCP", size, raw);
+        std::sort(engine.begin(), engine.end());
+        std::sort(minimal.begin(), minimal.end());
+        std::printf("engine / stop-and-wait (medians): %.2f\n",
+                    minimal[minimal.size() / 2] / engine[engine.size() / 2]);
     }
-    Report("engine", size, engine);
-    Report("no file", size, cancellable);
-    Report("stop-and-wait", size, minimal);
-    Report("raw TCP", size, raw);
-    std::sort(engine.begin(), engine.end());
-    std::sort(minimal.begin(), minimal.end());
-    std::printf("engine / stop-and-wait (medians): %.2f\n",
-                minimal[minimal.size() / 2] / engine[engine.size() / 2]);
     fs::remove_all(work);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "chat/transfer/file_receive_loop.h"
 #include "chat/transfer/file_send_loop.h"
 #include "chat/transfer/transfer_format.h"
+#include "chat/transfer/transfer_texts.h"
 #include "transfer_test_support.h"
 
 namespace chat::transfer {
@@ -163,7 +165,175 @@ TEST(TransferLoops, APartnerThatStopsAcknowledgingCanBeCancelled) {
     EXPECT_EQ(sending.wait_for(0s), std::future_status::timeout);  // still waiting for the acknowledgement
     pair.sending.Cancel();                                         // what the abort command does
     EXPECT_EQ(sending.get(), TransferResult::Cancelled);
-    EXPECT_EQ(sender.Titles().back(), "Pct. sent : 40%");
+    EXPECT_EQ(sender.Titles().back(), "Pct. sent : 20%");  // progress counts acknowledged chunks
+}
+
+// ---------------------------------------------------------------- chunks in flight
+
+// An accepting side that keeps to the receiving rules to the letter: no read
+// asks for more than the bytes still missing from the chunk, and each chunk
+// is acknowledged once it is whole. It can pause after each chunk, answer
+// chunk `wrongAt` with a wrong acknowledgement (and then only count what
+// still comes until the connection closes), or close the connection once
+// chunk `closeAt` is whole, without acknowledging it.
+struct ScriptedReceiver {
+    ScriptedReceiver(net::CancellableSocket& s, std::uint64_t fileSize,
+                     std::chrono::milliseconds pauseAfterChunk = 0ms)
+        : socket(s), size(fileSize), pause(pauseAfterChunk) {}
+
+    net::CancellableSocket& socket;
+    std::uint64_t size;
+    std::chrono::milliseconds pause;
+    std::uint64_t wrongAt = 0;
+    std::uint64_t closeAt = 0;
+    // Called before the last acknowledgement goes out.
+    std::function<void()> beforeLastAcknowledgement = [] {};
+
+    std::string bytes;               // everything received, in order
+    std::uint64_t acknowledged = 0;  // right acknowledgements sent
+
+    void Run() {
+        char chunk[ChunkSize];
+        const std::uint64_t count = ChunkCount(size);
+        for (std::uint64_t index = 1; index <= count; ++index) {
+            const std::size_t length = ChunkLength(index, size);
+            for (std::size_t have = 0; have < length;) {
+                std::size_t n = 0;
+                if (socket.Receive(chunk + have, length - have, n) != net::IoStatus::Ok) return;
+                bytes.append(chunk + have, n);
+                have += n;
+            }
+            if (index == closeAt) {
+                socket.Close();
+                return;
+            }
+            if (index == wrongAt) {
+                socket.SendAll(std::string_view("[@](@)!X]\0", 10));
+                bytes += ReceiveExactly(socket, std::string::npos);  // until the sender closes
+                return;
+            }
+            if (index == count) beforeLastAcknowledgement();
+            if (socket.SendAll(Acknowledgement) != net::IoStatus::Ok) return;
+            ++acknowledged;
+            if (pause.count() > 0) std::this_thread::sleep_for(pause);
+        }
+    }
+};
+
+class SendWindow : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SendWindow, AReceiverKeepingToTheRulesGetsTheWholeFileAndTheLastAcknowledgementEndsIt) {
+    TempFolder folder;
+    const std::string bytes = testing::RandomBytes(40 * 8192 + 321);
+    WriteFile(folder.File("f"), bytes);
+    LoopbackPair pair;
+    std::atomic<bool> senderEnded{false};
+    bool endedBeforeLastAcknowledgement = true;
+    ScriptedReceiver receiver(pair.receiving, bytes.size(), 1ms);
+    receiver.beforeLastAcknowledgement = [&] {
+        LetItBlock();
+        endedBeforeLastAcknowledgement = senderEnded.load();
+    };
+    auto partner = std::async(std::launch::async, [&] { receiver.Run(); });
+    std::atomic<int> cancelled{0};
+    Recorder sender;
+    EXPECT_EQ(
+        FileSendLoop(pair.sending, folder.File("f"), bytes.size(), cancelled, sender.Effects(), GetParam()),
+        TransferResult::Done);
+    senderEnded = true;
+    partner.get();
+    EXPECT_FALSE(endedBeforeLastAcknowledgement);
+    EXPECT_TRUE(receiver.bytes == bytes);
+    EXPECT_EQ(receiver.acknowledged, 41u);
+    EXPECT_EQ(sender.Titles().back(), "Pct. sent : 100%");
+}
+
+// 1: one chunk at a time, as a sender that waits; 4: a small window the
+// file is much larger than; the default window: larger than the file.
+INSTANTIATE_TEST_SUITE_P(Chunks, SendWindow, ::testing::Values(1, 4, DefaultSendWindow));
+
+struct WrongAt {
+    std::uint64_t chunk;
+    std::size_t window;
+};
+
+class WrongAcknowledgement : public ::testing::TestWithParam<WrongAt> {};
+
+TEST_P(WrongAcknowledgement, StopsTheSenderWithinItsWindow) {
+    const auto [k, window] = GetParam();
+    TempFolder folder;
+    const std::uint64_t size = 64 * 8192;
+    WriteFile(folder.File("f"), testing::RandomBytes(size));
+    LoopbackPair pair;
+    ScriptedReceiver receiver(pair.receiving, size);
+    receiver.wrongAt = k;
+    auto partner = std::async(std::launch::async, [&] { receiver.Run(); });
+    std::atomic<int> cancelled{0};
+    Recorder sender;
+    EXPECT_EQ(FileSendLoop(pair.sending, folder.File("f"), size, cancelled, sender.Effects(), window),
+              TransferResult::Broken);
+    pair.sending.Close();  // what the worker does next
+    partner.get();
+    // Chunks 1 .. k-1 were acknowledged; no more than `window` beyond them went out.
+    EXPECT_GE(receiver.bytes.size(), k * 8192);
+    EXPECT_LE(receiver.bytes.size(), (k - 1 + window) * 8192);
+    // The progress stops at the chunks acknowledged rightly.
+    const auto progress = sender.TitlesStartingWith("Pct. sent");
+    if (k == 1) {
+        EXPECT_TRUE(progress.empty());
+    } else {
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), ProgressTitle(Side::Sending, ProgressPercent(k - 1, 64)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, WrongAcknowledgement,
+                         ::testing::Values(WrongAt{1, 4}, WrongAt{5, 4}, WrongAt{5, 1}, WrongAt{30, 16}));
+
+class ReceiverCloses : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(ReceiverCloses, MidFileBreaksTheTransfer) {
+    TempFolder folder;
+    const std::uint64_t size = 64 * 8192 - 5;
+    WriteFile(folder.File("f"), testing::RandomBytes(size));
+    LoopbackPair pair;
+    ScriptedReceiver receiver(pair.receiving, size);
+    receiver.closeAt = GetParam();
+    auto partner = std::async(std::launch::async, [&] { receiver.Run(); });
+    std::atomic<int> cancelled{0};
+    Recorder sender;
+    EXPECT_EQ(FileSendLoop(pair.sending, folder.File("f"), size, cancelled, sender.Effects(), 8),
+              TransferResult::Broken);
+    partner.get();
+    EXPECT_FALSE(sender.SawTitle("Pct. sent : 100%"));
+}
+
+// After the third chunk; and with every chunk received, the last one
+// unacknowledged: the missing acknowledgement is no success.
+INSTANTIATE_TEST_SUITE_P(AtChunk, ReceiverCloses, ::testing::Values(3, 64));
+
+TEST(TransferLoops, ACancelWhileTheWindowIsFullEndsTheSenderAtOnce) {
+    TempFolder folder;
+    const std::uint64_t size = 64 * 8192;
+    constexpr std::size_t Window = 6;
+    WriteFile(folder.File("f"), testing::RandomBytes(size));
+    LoopbackPair pair;
+    std::atomic<int> cancelled{0};
+    Recorder sender;
+    const TransferEffects effects = sender.Effects();
+    auto sending = std::async(std::launch::async, [&] {
+        return FileSendLoop(pair.sending, folder.File("f"), size, cancelled, effects, Window);
+    });
+    // Takes the window's chunks and acknowledges none.
+    EXPECT_EQ(ReceiveExactly(pair.receiving, Window * 8192).size(), Window * 8192);
+    LetItBlock();
+    EXPECT_EQ(sending.wait_for(0s), std::future_status::timeout);  // the window is full: it waits
+    cancelled = 1;                                                 // what the abort command does
+    pair.sending.Cancel();
+    EXPECT_EQ(sending.get(), TransferResult::Cancelled);
+    // Nothing beyond the window went out before the cancel.
+    EXPECT_EQ(ReceiveExactly(pair.receiving, std::string::npos).size(), 0u);
+    EXPECT_TRUE(sender.TitlesStartingWith("Pct. sent").empty());
 }
 
 TEST(TransferLoops, SendingAFileShorterThanOfferedFails) {

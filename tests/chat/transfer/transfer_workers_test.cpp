@@ -323,7 +323,11 @@ TEST(TransferWorkers, TheTransferCancelledFlagEndsTheSendingSide) {
                            sent.Callback());
     ASSERT_EQ(listener.Accept(partner, nullptr), net::IoStatus::Ok);
     EXPECT_EQ(sent.Get(), TransferResult::Cancelled);
-    EXPECT_EQ(sender.TitlesStartingWith("Pct. sent").size(), 1u);  // one chunk went out
+    // Nothing went out: the partner sees the connection close without data.
+    char buffer[16];
+    std::size_t n = 0;
+    EXPECT_EQ(partner.Receive(buffer, sizeof buffer, n), net::IoStatus::Closed);
+    EXPECT_TRUE(sender.TitlesStartingWith("Pct. sent").empty());
 }
 
 TEST(TransferWorkers, DestroyingAWaitingWorkerReturnsPromptly) {

@@ -9,6 +9,7 @@ partners reach each other at 127.0.0.1.
 """
 
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -121,13 +122,13 @@ def start_copy(tmp_path):
     assert not reports, "sanitizer report:\n" + "\n".join(reports)
 
 
-@pytest.fixture
-def pair(start_copy):
-    """Ann listens on 7001, Bob connects to it; both named."""
+def start_pair(start_copy, ann_ports=(7001, 7002, 7003), bob_ports=(7002, 7001, 7003)):
+    """Starts Ann and Bob, both named, and connects them. Ports are (receive,
+    transmit, file) of each."""
     ann = start_copy("ann")
     bob = start_copy("bob")
-    ann.configure(nickname="Ann", reply_name="Ann", ports=(7001, 7002, 7003))
-    bob.configure(nickname="Bob", reply_name="Bob", ports=(7002, 7001, 7003))
+    ann.configure(nickname="Ann", reply_name="Ann", ports=ann_ports)
+    bob.configure(nickname="Bob", reply_name="Bob", ports=bob_ports)
     connect_pair(ann, bob)
     return ann, bob
 
@@ -144,3 +145,31 @@ def connect_pair(ann, bob):
     bob.main.wait_text(None, "Vantrel     Connected to Ann at 127.0.0.1")
     for side in (ann, bob):
         wait_until(lambda: len(side.app.tones()) >= 3, 5, "the connected tones")
+
+
+@pytest.fixture
+def pair(start_copy):
+    """Ann listens on 7001, Bob connects to it; both named."""
+    return start_pair(start_copy)
+
+
+@pytest.fixture
+def link_emulator():
+    """link_emulator(listen, to, delay_ms, rate_mbit) starts the link emulator
+    (LINK_EMULATOR names it) relaying 127.0.0.1:listen to 127.0.0.1:to."""
+    binary = os.environ.get("LINK_EMULATOR")
+    if not binary:
+        pytest.skip("LINK_EMULATOR is not set")
+    running = []
+
+    def start(listen, to, delay_ms=25, rate_mbit=100):
+        process = subprocess.Popen([binary, "--listen", str(listen), "--to", str(to), "--delay-ms", str(delay_ms),
+                                    "--rate-mbit", str(rate_mbit)], stdout=subprocess.PIPE, text=True)
+        running.append(process)
+        assert process.stdout.readline().strip() == f"listening on {listen}"
+        return process
+
+    yield start
+    for process in running:
+        process.terminate()
+        assert process.wait(timeout=10) == 0

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import ids, wait_until
+from conftest import ids, start_pair, wait_until
 
 CMD_SEND_FILE, CMD_ABORT = ids.CmdSendFile, ids.CmdAbortTransfer
 INCOMING_FILE = ids.IncomingFileButton
@@ -99,6 +99,19 @@ def test_a_random_file_arrives_unchanged_in_both_directions(pair, tmp_path):
     assert os.path.dirname(received) == ann.folder
     assert sha256(received) == sha256(back)
     assert leftovers(ann.folder, "back.bin") == ["back.bin"]
+
+
+def test_a_file_over_a_long_link_arrives_unchanged(start_copy, link_emulator, tmp_path):
+    """Ann's file connection goes through the link emulator (25 ms each way,
+    100 Mbit/s) to Bob's file port; the chat connection goes straight."""
+    link_emulator(listen=7103, to=7003)
+    ann, bob = start_pair(start_copy, ann_ports=(7001, 7002, 7103), bob_ports=(7002, 7001, 7003))
+    source = random_file(tmp_path / "long.bin", 20 * 1024 * 1024)
+    received = transfer(ann, bob, source)
+    assert sha256(received) == sha256(source)
+    assert leftovers(bob.folder, "long.bin") == ["long.bin"]
+    sent = [t for t in titles(ann) if t.startswith("Pct. sent : ")]
+    assert sent == [f"Pct. sent : {p}%" for p in range(101)]
 
 
 def test_progress_of_a_three_chunk_file(pair, tmp_path):

@@ -97,3 +97,28 @@ def test_control_messages_are_answered_and_unknown_ones_ignored(start_copy):
         ann.wait_remote_line("<qiletfilter0")
     finally:
         sock.close()
+
+
+def test_a_flood_of_lines_is_shown_whole_and_in_order(start_copy):
+    """Lines that come faster than the window shows them are all shown, in
+    order, and counted; a line typed meanwhile comes after those that came
+    before it, and the window keeps answering."""
+    ann = start_copy("ann")
+    ann.configure(nickname="Ann", reply_name="Ann", ports=(7331, 7332, 7333))
+    ann.listen()
+    sock = connect_to(ann, 7331)
+    try:
+        sock.sendall(b"000.00.00.000<Eve>***  You have connected to Eve  ***\0")
+        ann.main.wait_text(None, "Vantrel     Connected to Eve at 127.0.0.1")
+        base = ann.main.lines_appended(REMOTE_AREA)
+        count = 5000
+        sock.sendall(b"".join(b"10.1.1.1<Eve>line %05d\0" % i for i in range(count)))
+        ann.app.request("ping")
+        wait_until(lambda: ann.main.lines_appended(REMOTE_AREA) == base + count, 30, "the whole flood counted")
+        ann.say("after")
+        ann.wait_remote_line("<Ann> after")
+        lines = ann.remote_lines()
+        assert lines[-count - 1:] == [f"[Eve] line {i:05d}" for i in range(count)] + ["<Ann> after"]
+        assert ann.main.lines_appended(REMOTE_AREA) == base + count + 1
+    finally:
+        sock.close()
