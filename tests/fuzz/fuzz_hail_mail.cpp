@@ -67,7 +67,11 @@ bool HoldsTag(std::string_view text) {
 
 // A hail this program writes reads back with the sender, ports and note it carries.
 void CheckComposed(std::string_view sender, std::string_view note, std::uint32_t seed) {
-    if (sender.size() > 512 || HoldsTag(sender)) return;
+    std::string subject(HailMarker);
+    for (const char c : sender) subject.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    // A sender holding a tag would be read as that field: the reader takes
+    // each tag's first occurrence.
+    if (sender.size() > 512 || HoldsTag(subject)) return;
     HailTextInputs in;
     in.senderAddress = std::string(sender);
     in.receivePort = static_cast<int>(seed % 10000);
@@ -83,8 +87,6 @@ void CheckComposed(std::string_view sender, std::string_view note, std::uint32_t
     FUZZ_CHECK(reading.entry.has_value());
     const HailEntry& entry = *reading.entry;
     CheckEntry(entry);
-    std::string subject(HailMarker);
-    for (const char c : sender) subject.push_back(c == '\r' || c == '\n' ? ' ' : c);
     FUZZ_CHECK(entry.Subject == FitHailField(subject, HailSubjectField));
     FUZZ_CHECK(entry.From == "ann@example.org");
     FUZZ_CHECK(entry.Note == FitHailField(HailNoteLine(note, BareCr::Blank), HailNoteField));
