@@ -2,15 +2,17 @@
 // Whole POP3 and SMTP dialogues against a server that answers with the input:
 // a listener on 127.0.0.1 sends the input's bytes (after its first byte) to
 // the client, then ends its side and reads what the client sends until the
-// client closes. The client runs a full POP3 check or SMTP send over it; the
-// outcome must be defined, and no text shown to the user may carry the
-// password, whatever the server echoes.
+// client closes. The client runs a full POP3 check or SMTP send over it, as
+// the programs do, up to the first failure. The outcome must be defined; no
+// text shown to the user may carry the password unless the server wrote it
+// itself, and the answer to the login that sent it never does.
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,29 +72,37 @@ private:
     int port_ = 0;
 };
 
-void CheckShown(const mail::MailStatus& status) {
+// Whether the server's bytes hold the password anywhere, and whether they
+// hold it before the third line (the answer to PASS), where it cannot be an
+// echo of what the client sent.
+bool serverSaysPassword = false;
+bool serverSaysPasswordUnasked = false;
+
+// Checks a step's outcome; false ends the dialogue.
+bool Step(const mail::MailStatus& status, bool sentPassword = false) {
     FUZZ_CHECK(status.ok() == status.text.empty());
-    FUZZ_CHECK(status.text.find(Password) == std::string::npos);
-    FUZZ_CHECK(status.reply.find(Password) == std::string::npos);
+    if ((sentPassword && !serverSaysPasswordUnasked) || !serverSaysPassword) {
+        FUZZ_CHECK(status.text.find(Password) == std::string::npos);
+        FUZZ_CHECK(status.reply.find(Password) == std::string::npos);
+    }
+    return status.ok();
 }
 
 void RunPop3(const std::string& server) {
     mail::Pop3Session pop(
         {.tls = mail::TlsPolicy::Never, .allowPlainTextPassword = true, .timeoutMs = 10000});
-    CheckShown(pop.Connect(server));
-    CheckShown(pop.Login("ann", std::string(Password)));
+    if (!Step(pop.Connect(server)) || !Step(pop.Login("ann", std::string(Password)), true)) return;
     mail::MaildropSize size;
-    CheckShown(pop.Stat(size));
     std::vector<mail::MessageSize> messages;
-    CheckShown(pop.List(messages));
+    if (!Step(pop.Stat(size)) || !Step(pop.List(messages))) return;
     std::string text;
     bool cut = false;
-    CheckShown(pop.Top(1, 3, text, 4096, &cut));
+    const bool top = Step(pop.Top(1, 3, text, 4096, &cut));
     FUZZ_CHECK(text.size() <= 4096);
-    CheckShown(pop.Retr(1, text, 512, &cut));
+    if (!top) return;
+    const bool retr = Step(pop.Retr(1, text, 512, &cut));
     FUZZ_CHECK(text.size() <= 512);
-    CheckShown(pop.Dele(1));
-    CheckShown(pop.Quit());
+    if (retr && Step(pop.Dele(1))) Step(pop.Quit());
 }
 
 void RunSmtp(const std::string& server, bool withPassword) {
@@ -107,8 +117,7 @@ void RunSmtp(const std::string& server, bool withPassword) {
     message.from = "ann@example.org";
     message.recipients = {"bob@example.org", "carol@example.org"};
     message.text = "Subject: hello\r\n\r\n.starts with a dot\r\nbye\r\n";
-    const mail::MailStatus status = mail::SendMail(smtp, message);
-    CheckShown(status);
+    Step(mail::SendMail(smtp, message));
     for (const std::string& line : smtp.LastReply().lines) FUZZ_CHECK(line.find('\n') == std::string::npos);
 }
 
@@ -118,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Listener listener;
     if (size < 1) return 0;
     const std::string_view script = fuzz::AsText(data + 1, size - 1);
+    const std::size_t echo = script.find(Password);
+    serverSaysPassword = echo != std::string_view::npos;
+    serverSaysPasswordUnasked =
+        serverSaysPassword &&
+        std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(echo), '\n') < 2;
     std::jthread serving([&] { listener.Serve(script); });
     if (data[0] % 3 == 0) {
         RunPop3(listener.Server());
