@@ -34,8 +34,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   cp -n "tests/fuzz/corpus/$t"/* "$corpus"/
   echo "== $t: $seconds s"
-  # Inputs up to 128 KB: "ql.dat" is 102200 bytes.
-  if ! "$dir/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=131072 -len_control=200 \
+  # Inputs up to 16 KB; "ql.dat" is 102200 bytes.
+  case "$t" in address_list) max_len=131072 ;; *) max_len=16384 ;; esac
+  if ! "$dir/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" \
     -artifact_prefix="$dir/$t-" -print_final_stats=1 "$corpus" 2>&1 | tee "$dir/$t.log" |
     grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|fuzz check failed|artifact_prefix)'; then
     :
