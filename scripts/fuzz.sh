@@ -38,7 +38,7 @@ for t in "${targets[@]}"; do
   case "$t" in address_list) max_len=131072 ;; *) max_len=16384 ;; esac
   if ! "$dir/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" \
     -artifact_prefix="$dir/$t-" -print_final_stats=1 "$corpus" 2>&1 | tee "$dir/$t.log" |
-    grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|fuzz check failed|artifact_prefix)'; then
+    grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|fuzz check failed|artifact_prefix)'; then
     :
   fi
   if grep -qE 'Test unit written|==[0-9]+==ERROR|fuzz check failed' "$dir/$t.log"; then failed+=("$t"); fi
