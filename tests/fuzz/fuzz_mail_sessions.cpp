@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// Whole POP3 and SMTP dialogues against a server that answers with the input:
+// a listener on 127.0.0.1 sends the input's bytes (after its first byte) to
+// the client, then ends its side and reads what the client sends until the
+// client closes. The client runs a full POP3 check or SMTP send over it, as
+// the programs do, up to the first failure. The outcome must be defined; no
+// text shown to the user may carry the password unless the server wrote it
+// itself, and the answer to the login that sent it never does.
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "shared/mail/pop3_session.h"
+#include "shared/mail/smtp_session.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr std::string_view Password = "pw-Kx81qZ";
+
+// One listening socket for the whole run.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        FUZZ_CHECK(fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                   ::listen(fd_, 4) == 0 &&
+                   ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // Serves one client: sends the script, ends its side, reads until the client closes.
+    void Serve(std::string_view script) const {
+        // A client that never connects must not hang the run.
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 10000) != 1) return;
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        while (!script.empty()) {
+            const ssize_t sent = ::send(client, script.data(), script.size(), MSG_NOSIGNAL);
+            if (sent <= 0) break;
+            script.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        ::shutdown(client, SHUT_WR);
+        char buffer[4096];
+        while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+        ::close(client);
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Whether the server's bytes hold the password anywhere, and whether they
+// hold it before the third line (the answer to PASS), where it cannot be an
+// echo of what the client sent.
+bool serverSaysPassword = false;
+bool serverSaysPasswordUnasked = false;
+
+// Checks a step's outcome; false ends the dialogue.
+bool Step(const mail::MailStatus& status, bool sentPassword = false) {
+    FUZZ_CHECK(status.ok() == status.text.empty());
+    if ((sentPassword && !serverSaysPasswordUnasked) || !serverSaysPassword) {
+        FUZZ_CHECK(status.text.find(Password) == std::string::npos);
+        FUZZ_CHECK(status.reply.find(Password) == std::string::npos);
+    }
+    return status.ok();
+}
+
+void RunPop3(const std::string& server) {
+    mail::Pop3Session pop(
+        {.tls = mail::TlsPolicy::Never, .allowPlainTextPassword = true, .timeoutMs = 10000});
+    if (!Step(pop.Connect(server)) || !Step(pop.Login("ann", std::string(Password)), true)) return;
+    mail::MaildropSize size;
+    std::vector<mail::MessageSize> messages;
+    if (!Step(pop.Stat(size)) || !Step(pop.List(messages))) return;
+    std::string text;
+    bool cut = false;
+    const bool top = Step(pop.Top(1, 3, text, 4096, &cut));
+    FUZZ_CHECK(text.size() <= 4096);
+    if (!top) return;
+    const bool retr = Step(pop.Retr(1, text, 512, &cut));
+    FUZZ_CHECK(text.size() <= 512);
+    if (retr && Step(pop.Dele(1))) Step(pop.Quit());
+}
+
+void RunSmtp(const std::string& server, bool withPassword) {
+    mail::SmtpSession smtp(
+        {.tls = mail::TlsPolicy::Never, .allowPlainTextPassword = true, .timeoutMs = 10000});
+    mail::SmtpMessage message;
+    message.server = server;
+    if (withPassword) {
+        message.user = "ann";
+        message.password = std::string(Password);
+    }
+    message.from = "ann@example.org";
+    message.recipients = {"bob@example.org", "carol@example.org"};
+    message.text = "Subject: hello\r\n\r\n.starts with a dot\r\nbye\r\n";
+    Step(mail::SendMail(smtp, message));
+    for (const std::string& line : smtp.LastReply().lines) FUZZ_CHECK(line.find('\n') == std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const Listener listener;
+    if (size < 1) return 0;
+    const std::string_view script = fuzz::AsText(data + 1, size - 1);
+    const std::size_t echo = script.find(Password);
+    serverSaysPassword = echo != std::string_view::npos;
+    serverSaysPasswordUnasked =
+        serverSaysPassword &&
+        std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(echo), '\n') < 2;
+    std::jthread serving([&] { listener.Serve(script); });
+    if (data[0] % 3 == 0) {
+        RunPop3(listener.Server());
+    } else {
+        RunSmtp(listener.Server(), data[0] % 3 == 2);
+    }
+    return 0;
+}
