@@ -2,7 +2,6 @@
 #include "chat/addons/phrase_list.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 #include "platform/files/private_file.h"
@@ -65,12 +64,8 @@ std::size_t DecodePhraseList(std::string_view bytes, PhraseList& list) {
 }
 
 bool LoadPhraseList(const std::string& fileName, PhraseList& list) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) return false;
-    std::string bytes(PhraseListFileSize, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) return false;
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    std::string bytes;
+    if (files::ReadFileHead(fileName, PhraseListFileSize, bytes) != files::ReadResult::Read) return false;
     DecodePhraseList(bytes, list);
     return true;
 }

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "chat/hail/address_list.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -71,24 +68,15 @@ std::size_t DecodeAddressList(std::string_view bytes, AddressList& list) {
 }
 
 LoadResult LoadAddressList(const std::string& fileName, AddressList& list) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
-    std::string bytes(AddressListFileSize, '\0');
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
+    std::string bytes;
+    switch (files::ReadFileHead(fileName, AddressListFileSize, bytes)) {
+        case files::ReadResult::Missing:
+            return LoadResult::Missing;
+        case files::ReadResult::Unreadable:
+            return LoadResult::Unreadable;
+        case files::ReadResult::Read:
             break;
-        }
-        got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    if (failed) return LoadResult::Unreadable;
-    bytes.resize(got);
     DecodeAddressList(bytes, list);
     return LoadResult::Loaded;
 }
