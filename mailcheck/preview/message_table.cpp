@@ -141,20 +141,16 @@ bool SameListedMessage(std::string_view listedUid, long long number, std::string
     return !listedUid.empty() && UidFromUidlReply(uidlReply, number) == listedUid;
 }
 
-std::string DisplayHeaderValue(std::string_view raw) {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-    const std::string input(raw);
-    char* decoded = g_mime_utils_header_decode_text(nullptr, input.c_str());
-    std::string text = decoded ? decoded : input;
-    g_free(decoded);
-    // Every control character (C0, DEL, C1) shows as U+FFFD; a tab as a blank.
+// Every control character (C0, DEL, C1) but those kept shows as U+FFFD.
+std::string WithVisibleControls(std::string_view text, std::string_view kept, bool tabAsBlank) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\t') {
+        if (c == '\t' && tabAsBlank) {
             out += ' ';
+        } else if (kept.find(static_cast<char>(c)) != std::string_view::npos) {
+            out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
             AppendUtf8(out, 0xFFFD);
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
@@ -166,6 +162,22 @@ std::string DisplayHeaderValue(std::string_view raw) {
         }
     }
     return out;
+}
+
+std::string DisplayMessageText(std::string_view text) {
+    std::string lines(text);
+    std::erase(lines, '\r');
+    return WithVisibleControls(lines, "\n\t", false);
+}
+
+std::string DisplayHeaderValue(std::string_view raw) {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+    const std::string input(raw);
+    char* decoded = g_mime_utils_header_decode_text(nullptr, input.c_str());
+    std::string text = decoded ? decoded : input;
+    g_free(decoded);
+    return WithVisibleControls(text, {}, true);
 }
 
 }  // namespace mailcheck

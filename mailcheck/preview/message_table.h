@@ -91,5 +91,8 @@ std::string UidFromUidlReply(std::string_view reply, long long number);
 // A raw header value as the list and the fields show it: encoded words
 // (RFC 2047) decoded to UTF-8, control characters made visible, never raw.
 std::string DisplayHeaderValue(std::string_view raw);
+// A message text as a view window shows it: lines end with LF, tabs stay,
+// every other control character is made visible.
+std::string DisplayMessageText(std::string_view text);
 
 }  // namespace mailcheck

@@ -195,5 +195,10 @@ TEST(DisplayHeaderValue, DecodesEncodedWordsAndHidesControls) {
     for (const auto& c : cases) EXPECT_EQ(DisplayHeaderValue(c.raw), c.shown) << c.raw;
 }
 
+TEST(DisplayMessageText, KeepsLinesAndHidesOtherControls) {
+    EXPECT_EQ(DisplayMessageText("\nFrom: a\r\n\r\nbody\tx\x1b[2J\x08"),
+              "\nFrom: a\n\nbody\tx\xEF\xBF\xBD[2J\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace mailcheck
