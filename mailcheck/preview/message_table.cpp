@@ -31,19 +31,6 @@ std::string_view AfterStatus(std::string_view reply) {
     return reply.size() > 4 ? reply.substr(4) : std::string_view{};
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 void MessageTable::Clear() { entries_.fill(MessageEntry{}); }
@@ -141,33 +128,17 @@ bool SameListedMessage(std::string_view listedUid, long long number, std::string
     return !listedUid.empty() && UidFromUidlReply(uidlReply, number) == listedUid;
 }
 
-// Every control character (C0, DEL, C1) but those kept shows as U+FFFD.
-std::string WithVisibleControls(std::string_view text, std::string_view kept, bool tabAsBlank) {
+std::string DisplayMessageText(std::string_view text) {
+    // The window shows 8-bit text as it came; control characters but the
+    // line ends and tabs show as "?".
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\t' && tabAsBlank) {
-            out += ' ';
-        } else if (kept.find(static_cast<char>(c)) != std::string_view::npos) {
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            AppendUtf8(out, 0xFFFD);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            AppendUtf8(out, 0xFFFD);
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r') continue;
+        out += (u < 0x20 && c != '\n' && c != '\t') || u == 0x7F ? '?' : c;
     }
     return out;
-}
-
-std::string DisplayMessageText(std::string_view text) {
-    std::string lines(text);
-    std::erase(lines, '\r');
-    return WithVisibleControls(lines, "\n\t", false);
 }
 
 std::string DisplayHeaderValue(std::string_view raw) {
@@ -175,9 +146,42 @@ std::string DisplayHeaderValue(std::string_view raw) {
     std::call_once(once, [] { g_mime_init(); });
     const std::string input(raw);
     char* decoded = g_mime_utils_header_decode_text(nullptr, input.c_str());
-    std::string text = decoded ? decoded : input;
+    const std::string text = decoded ? decoded : input;
     g_free(decoded);
-    return WithVisibleControls(text, {}, true);
+    // The decoded text is UTF-8; the window shows ISO 8859-1. A character
+    // without an 8-bit form, a broken sequence and every control character
+    // (C0, DEL, C1) show as "?", a tab as a blank.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+        char32_t cp = length == 1   ? lead
+                      : length == 2 ? lead & 0x1F
+                      : length == 3 ? lead & 0x0F
+                                    : lead & 0x07;
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        i += valid ? length : 1;
+        if (!valid) {
+            out += '?';
+        } else if (cp == '\t') {
+            out += ' ';
+        } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp > 0xFF) {
+            out += '?';
+        } else {
+            out += static_cast<char>(cp);
+        }
+    }
+    return out;
 }
 
 }  // namespace mailcheck

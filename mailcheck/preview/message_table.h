@@ -88,11 +88,12 @@ bool SameListedMessage(std::string_view listedUid, long long number, std::string
 // The uid of a "+OK n uid" reply, or empty.
 std::string UidFromUidlReply(std::string_view reply, long long number);
 
-// A raw header value as the list and the fields show it: encoded words
-// (RFC 2047) decoded to UTF-8, control characters made visible, never raw.
+// A raw header value as the list and the fields show it (ISO 8859-1, the
+// window's text): encoded words (RFC 2047) decoded, control characters and
+// characters without an 8-bit form shown as "?", never raw.
 std::string DisplayHeaderValue(std::string_view raw);
 // A message text as a view window shows it: lines end with LF, tabs stay,
-// every other control character is made visible.
+// every other control character shows as "?".
 std::string DisplayMessageText(std::string_view text);
 
 }  // namespace mailcheck

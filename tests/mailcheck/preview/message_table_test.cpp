@@ -123,7 +123,7 @@ TEST(ViewTitleAndText, Table) {
     EXPECT_EQ(ViewTitle(50, "From: x\r\n" + std::string(MaxHeaderText, 'y')),
               "View mail (max. 50 lines) From : ");
     EXPECT_EQ(ViewTitle(5, "From: =?UTF-8?B?w4RubmU=?= <a@b>\r\n"),
-              "View mail (max. 5 lines) From : \xC3\x84nne <a@b>");
+              "View mail (max. 5 lines) From : \xC4nne <a@b>");
     EXPECT_EQ(ViewText("abc\r\n."), "abc\r\n");
     EXPECT_EQ(ViewText("abc.\n"), "abc");
     EXPECT_EQ(ViewText("abc"), "abc");
@@ -181,23 +181,22 @@ TEST(DisplayHeaderValue, DecodesEncodedWordsAndHidesControls) {
         const char* shown;
     } cases[] = {
         {"plain text", "plain text"},
-        {"=?UTF-8?B?w4RubmU=?=", "\xC3\x84nne"},
+        {"=?UTF-8?B?w4RubmU=?=", "\xC4nne"},
         {"=?ISO-8859-1?Q?Gr=FC=DFe?= aus",
-         "Gr\xC3\xBC\xC3\x9F"
+         "Gr\xFC\xDF"
          "e aus"},
-        {"bell\x07here", "bell\xEF\xBF\xBDhere"},
-        {"esc\x1b[31mred", "esc\xEF\xBF\xBD[31mred"},
+        {"=?UTF-8?B?4oKsIDU=?=", "? 5"},  // the euro sign has no 8-bit form
+        {"bell\x07here", "bell?here"},
+        {"esc\x1b[31mred", "esc?[31mred"},
         {"tab\there", "tab here"},
-        {"=?UTF-8?Q?a=0Ab?=",
-         "a\xEF\xBF\xBD"
-         "b"},  // a decoded control is hidden too
+        {"=?UTF-8?Q?a=0Ab?=", "a?b"},  // a decoded control is hidden too
+        {"=?UTF-8?B?wp8=?=x", "?x"},   // a C1 control
     };
     for (const auto& c : cases) EXPECT_EQ(DisplayHeaderValue(c.raw), c.shown) << c.raw;
 }
 
 TEST(DisplayMessageText, KeepsLinesAndHidesOtherControls) {
-    EXPECT_EQ(DisplayMessageText("\nFrom: a\r\n\r\nbody\tx\x1b[2J\x08"),
-              "\nFrom: a\n\nbody\tx\xEF\xBF\xBD[2J\xEF\xBF\xBD");
+    EXPECT_EQ(DisplayMessageText("\nFrom: a\r\n\r\nbody\tx\x1b[2J\x08\xE4"), "\nFrom: a\n\nbody\tx?[2J?\xE4");
 }
 
 }  // namespace
