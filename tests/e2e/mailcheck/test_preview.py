@@ -183,3 +183,27 @@ def test_six_hundred_messages_list_five_hundred_and_closing_stops_the_query(star
     wait_until(lambda: len(preview.list_items(ids.PreviewFromList)["items"]) > 0, 30, "a new query")
     preview.close()  # during the query
     checker.app.wait_no_window(dialog=ids.PreviewWindowId)
+
+
+def test_a_check_with_mail_opens_the_preview_and_waits_for_it(start_checker, servers):
+    checker = start_checker(StartPreviewOnNotify=1, NotifyMethod=0, **account(servers["plain"], "bob"))
+    deliver(servers["plain"], "bob", ["one", "two"])
+    checker.check_now()
+    preview = checker.app.wait_window(dialog=ids.PreviewWindowId, kind="frame", timeout=30)
+    wait_query(preview, 2)
+    assert checker.status() == "CL : 2 message(s)"
+    preview.click(ids.PreviewQuit)
+    checker.app.wait_no_window(dialog=ids.PreviewWindowId)
+    wait_until(lambda: checker.background() == 0xFF0000, 20, "the check's end")
+
+
+def test_the_popups_start_preview_button_opens_the_preview(start_checker, servers):
+    checker = start_checker(NotifyMethod=3, **account(servers["plain"], "cyd"))
+    deliver(servers["plain"], "cyd", ["one"])
+    checker.check_now()
+    popup = checker.app.wait_window(dialog=ids.NotificationPopupId, timeout=20)
+    popup.click(ids.PopupStartPreview)
+    preview = checker.app.wait_window(dialog=ids.PreviewWindowId, kind="frame", timeout=30)
+    wait_query(preview, 1)
+    preview.close()
+    checker.app.wait_no_window(dialog=ids.PreviewWindowId)
