@@ -21,6 +21,7 @@
 #include "platform/sound/tone.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
+#include "shared/placement.h"
 
 namespace mailcheck {
 namespace {
@@ -295,6 +296,7 @@ std::intptr_t BaseNameProc(win::Hwnd dialog, const win::Message& m) {
     switch (m.msg) {
         case win::Msg::InitDialog: {
             DialogFrameHelper(dialog, dialog, m);
+            PlaceNearOwner(dialog, NearOwnerDx, NearOwnerDy);
             std::string base = CurrentCheckerSettings().DownloadBaseName;
             if (base.empty()) {
                 std::error_code ec;
