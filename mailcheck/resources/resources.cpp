@@ -205,7 +205,7 @@ win::DialogTemplate PreviewTemplate() {
         return Make(ControlKind::Static, id, x, y, cx, 8, std::move(text), win::None, Font);
     };
     const auto Button = [Font](int id, int x, int y, std::string text) {
-        return Make(ControlKind::Button, id, x, y, 68, 14, std::move(text), win::None, Font);
+        return Make(ControlKind::Button, id, x, y, 74, 14, std::move(text), win::None, Font);
     };
     win::DialogTemplate d;
     d.id = PreviewWindowId;
@@ -221,19 +221,19 @@ win::DialogTemplate PreviewTemplate() {
         Text(PreviewSizeLabel, 204, 146, 60, "Size"),
         Field(PreviewSize, 204, 136, 84, 80),
         Text(PreviewFromLabel, 8, 124, 60, "From"),
-        Make(ControlKind::ListBox, PreviewFromList, 8, 40, 206, 84, {},
+        Make(ControlKind::ListBox, PreviewFromList, 8, 40, 202, 84, {},
              win::MultiSelect | win::VScroll | win::HScroll, Font),
-        Button(PreviewView, 220, 110, "~View"),
-        Button(PreviewDownloadSelected, 220, 94, "D~ownload selected"),
-        Button(PreviewDownloadAll, 220, 78, "Do~wnload All"),
-        Button(PreviewDeleteSelected, 220, 62, "~Delete selected"),
-        Button(PreviewDeleteAll, 220, 46, "D~elete All"),
+        Button(PreviewView, 216, 110, "~View"),
+        Button(PreviewDownloadSelected, 216, 94, "D~ownload selected"),
+        Button(PreviewDownloadAll, 216, 78, "Do~wnload All"),
+        Button(PreviewDeleteSelected, 216, 62, "~Delete selected"),
+        Button(PreviewDeleteAll, 216, 46, "D~elete All"),
         Text(PreviewTotalMessagesLabel, 8, 28, 70, "Total messages"),
         Field(PreviewTotalMessages, 8, 18, 70, 80),
         Text(PreviewTotalBytesLabel, 84, 28, 70, "Total bytes"),
         Field(PreviewTotalBytes, 84, 18, 90, 80),
-        Button(PreviewQuery, 220, 24, "Q~uery mail"),
-        Button(PreviewQuit, 220, 8, "~Quit"),
+        Button(PreviewQuery, 216, 24, "Q~uery mail"),
+        Button(PreviewQuit, 216, 8, "~Quit"),
     };
     return d;
 }
