@@ -8,7 +8,10 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "mailcheck/check/check_worker.h"
 #include "mailcheck/check/mailbox.h"
@@ -39,8 +42,18 @@ constexpr std::size_t MaxDraggedText = 4096;
 
 using Run = std::function<void(mail::Pop3Session&, std::stop_token)>;
 
+// The entries a query has listed and the GUI thread has not shown yet. The
+// query hands them over as they come; the GUI thread takes all that have
+// gathered at once, so the list is not redrawn for every message.
+struct ListFeed {
+    std::mutex mutex;
+    std::vector<std::pair<int, MessageEntry>> pending;
+    bool takePosted = false;
+};
+
 struct PreviewParams : CreateParams {
     MessageTable table;                   // GUI thread only
+    std::shared_ptr<ListFeed> feed;       // the running query's, GUI thread only
     std::unique_ptr<CheckWorker> worker;  // the one running (or last) worker
 };
 
@@ -77,24 +90,34 @@ void OpenViewWindow(const std::string& text, int maxLines) {
     OpenFrameDialog(win::Desktop, ViewWindowId, ViewProc, "View mail", PreviewFrameFlags, std::move(params));
 }
 
+// On the GUI thread: shows what the feed holds, unless a newer query has
+// replaced it or the window is gone.
+void TakeListed(win::Hwnd dialog, const std::shared_ptr<ListFeed>& feed) {
+    std::vector<std::pair<int, MessageEntry>> entries;
+    {
+        std::lock_guard lock(feed->mutex);
+        entries.swap(feed->pending);
+        feed->takePosted = false;
+    }
+    auto* params = DialogParams<PreviewParams>(dialog);
+    if (params == nullptr || params->feed != feed) return;
+    for (const auto& [index, e] : entries) {
+        params->table[index] = e;
+        win::ListInsert(dialog, PreviewFromList, DisplayHeaderValue(e.from));
+        if (index == 0) {
+            ShowEntry(dialog, e);
+            win::ListSelect(dialog, PreviewFromList, 0, true);
+        }
+    }
+}
+
 PreviewEffects EffectsFor(win::Hwnd dialog) {
     PreviewEffects fx;
     fx.showTotals = [dialog](const std::string& count, const std::string& bytes) {
         win::SetItemText(dialog, PreviewTotalMessages, DisplayHeaderValue(count));
         win::SetItemText(dialog, PreviewTotalBytes, DisplayHeaderValue(bytes));
     };
-    fx.listed = [dialog](int index, const MessageEntry& e) {
-        win::SendToGui([dialog, index, &e] {
-            auto* params = DialogParams<PreviewParams>(dialog);
-            if (params == nullptr) return;
-            params->table[index] = e;
-            win::ListInsert(dialog, PreviewFromList, DisplayHeaderValue(e.from));
-            if (index == 0) {
-                ShowEntry(dialog, e);
-                win::ListSelect(dialog, PreviewFromList, 0, true);
-            }
-        });
-    };
+    fx.listed = [](int, const MessageEntry&) {};
     fx.setTitle = [dialog](const std::string& title) { win::SetWindowText(win::FrameOf(dialog), title); };
     fx.openView = [](const std::string& text) {
         const int maxLines = CurrentCheckerSettings().MaxLinesToDownload;
@@ -123,8 +146,18 @@ void StartQuery(win::Hwnd dialog) {
     win::ListDeleteAll(dialog, PreviewFromList);
     ClearPreviewFields(dialog);
     params->table.Clear();
-    StartPreviewWorker(dialog, [dialog](mail::Pop3Session& pop, std::stop_token stop) {
-        RunQuery(pop, stop, CurrentCheckerSettings(), EffectsFor(dialog));
+    auto feed = std::make_shared<ListFeed>();
+    params->feed = feed;
+    StartPreviewWorker(dialog, [dialog, feed](mail::Pop3Session& pop, std::stop_token stop) {
+        PreviewEffects fx = EffectsFor(dialog);
+        fx.listed = [dialog, feed](int index, const MessageEntry& e) {
+            std::lock_guard lock(feed->mutex);
+            feed->pending.emplace_back(index, e);
+            if (std::exchange(feed->takePosted, true)) return;
+            win::PostToGui([dialog, feed] { TakeListed(dialog, feed); });
+        };
+        RunQuery(pop, stop, CurrentCheckerSettings(), fx);
+        if (!stop.stop_requested()) win::SendToGui([dialog, feed] { TakeListed(dialog, feed); });
     });
 }
 
