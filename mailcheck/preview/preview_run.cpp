@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "mailcheck/preview/preview_run.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "mailcheck/check/check_run.h"
@@ -48,18 +49,37 @@ void RunQuery(mail::Pop3Session& pop, std::stop_token stop, const CheckerSetting
         fx.showTotals(count, bytes);
         const int n = ListedMessageCount(stat);
         const std::vector<std::string> uids = n > 0 ? ReadUidList(pop) : std::vector<std::string>{};
+        // A server that offers PIPELINING gets the commands of several
+        // messages in one write; the answers come back in their order.
+        const int window = mail::HasCapability(pop.Capabilities(), "PIPELINING") ? QueryPipelineWindow : 1;
         MessageTable table;
-        for (int i = 0; i < n && !stop.stop_requested(); ++i) {
-            const std::string number = std::to_string(i + 1);
-            const mail::MailStatus listed = pop.Command("LIST " + number);
-            if (!listed && listed.error != mail::MailError::Refused) break;
-            if (listed) ParseListSize(table, i, pop.LastReply());
-            std::string headers;
-            const HeaderFetch fetched = FetchHeaders(pop, i + 1, headers);
-            if (fetched == HeaderFetch::NoReply || fetched == HeaderFetch::TooLong) break;
-            ParseHeaderFields(table, i, headers);
-            if (static_cast<std::size_t>(i) < uids.size()) table[i].uid = uids[static_cast<std::size_t>(i)];
-            fx.listed(i, table[i]);
+        bool failed = false;
+        for (int first = 0; first < n && !failed && !stop.stop_requested(); first += window) {
+            const int end = std::min(n, first + window);
+            std::string commands;
+            for (int i = first; i < end; ++i) {
+                const std::string number = std::to_string(i + 1);
+                commands += "LIST " + number + "\r\nTOP " + number + " 0\r\n";
+            }
+            if (!pop.Connection().SendRaw(commands)) break;
+            for (int i = first; i < end && !stop.stop_requested(); ++i) {
+                std::string reply;
+                if (!pop.ReadStatusLine(reply)) {
+                    failed = true;
+                    break;
+                }
+                if (mail::IsPop3Positive(reply)) ParseListSize(table, i, reply);
+                std::string headers;
+                const HeaderFetch fetched = ReadHeaders(pop, headers);
+                if (fetched == HeaderFetch::NoReply || fetched == HeaderFetch::TooLong) {
+                    failed = true;
+                    break;
+                }
+                ParseHeaderFields(table, i, headers);
+                if (static_cast<std::size_t>(i) < uids.size())
+                    table[i].uid = uids[static_cast<std::size_t>(i)];
+                fx.listed(i, table[i]);
+            }
         }
     }
     EndSession(pop);

@@ -19,6 +19,7 @@ namespace mailcheck {
 
 inline constexpr int ViewPaceMs = 500;          // between two view windows
 inline constexpr int DeleteRetryPauseMs = 500;  // before a refused DELE is sent again
+inline constexpr int QueryPipelineWindow = 32;  // messages whose commands go out together
 
 struct PreviewEffects {
     std::function<void(const std::string& count, const std::string& bytes)> showTotals;

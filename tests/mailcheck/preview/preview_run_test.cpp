@@ -78,6 +78,31 @@ TEST(RunQuery, ListsEveryMessageWithItsUid) {
     EXPECT_EQ(r.beeps, 1);
 }
 
+TEST(RunQuery, APipeliningServerGetsTheCommandsTogether) {
+    std::vector<PeerStep> steps = {{"", "+OK ready\r\n"},
+                                   {"CAPA\r\n", "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\n.\r\n"},
+                                   {"USER ann\r\n", "+OK\r\n"},
+                                   {"PASS secret\r\n", "+OK\r\n"},
+                                   {"STAT\r\n", "+OK 2 30\r\n"},
+                                   {"UIDL\r\n", "-ERR not here\r\n"},
+                                   // Both messages' commands before any answer: a client that
+                                   // waited for each answer would never get this far.
+                                   {"LIST 1\r\nTOP 1 0\r\nLIST 2\r\nTOP 2 0\r\n",
+                                    "-ERR no size\r\n+OK\r\nFrom: one\r\n.\r\n+OK 2 20\r\n-ERR gone\r\n"},
+                                   {"QUIT\r\n", "+OK\r\n"}};
+    ScriptedMailPeer peer(steps);
+    mail::Pop3Session pop(CheckerPop3Options());
+    Recorder r;
+    RunQuery(pop, {}, SettingsFor(peer), r.Effects());
+    EXPECT_EQ(peer.Mismatch(), "");
+    ASSERT_EQ(r.listed.size(), 2u);
+    EXPECT_EQ(r.listed[0].size, "");
+    EXPECT_EQ(r.listed[0].from, "one");
+    EXPECT_EQ(r.listed[0].uid, "");
+    EXPECT_EQ(r.listed[1].size, "20");
+    EXPECT_EQ(r.listed[1].from, "Unknown");
+}
+
 TEST(RunQuery, ANegativeStatListsNothingAndStillBeeps) {
     ScriptedMailPeer peer(Login("-ERR locked\r\n"));
     mail::Pop3Session pop(CheckerPop3Options());
