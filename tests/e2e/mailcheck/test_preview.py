@@ -207,3 +207,33 @@ def test_the_popups_start_preview_button_opens_the_preview(start_checker, server
     wait_query(preview, 1)
     preview.close()
     checker.app.wait_no_window(dialog=ids.PreviewWindowId)
+
+
+def test_download_all_asks_once_for_an_existing_ninth_file_and_writes_in_order(start_checker, servers):
+    deliver(servers["plain"], "fay", ["a1", "a2", "a3", "a4"])
+    checker = start_checker(**account(servers["plain"], "fay"))
+    base = os.path.join(checker.folder, "all")
+    for index in (8, 9):  # the ninth numbered file is asked for, the tenth is not
+        with open("%s%d.clm" % (base, index), "w") as f:
+            f.write("old")
+    preview = open_preview(checker)
+    wait_query(preview, 4)
+    preview.click(ids.PreviewDownloadAll)
+    dialog = checker.app.wait_window(dialog=ids.BaseNameDialogId)
+    dialog.set_text(ids.BaseNameField, "")
+    dialog.click(ids.BaseNameOk)
+    box = checker.app.wait_box()
+    assert (box.title, box.text) == ("Attention", "You must enter a fully qualified file name! (minus extention)")
+    box.answer("ok")
+    dialog.set_text(ids.BaseNameField, base)
+    dialog.click(ids.BaseNameOk)
+    checker.app.wait_box(title="Attention!").answer("ok")
+    names = [base + ".clm"] + ["%s%d.clm" % (base, k) for k in (1, 2, 3)]
+    wait_until(lambda: all(os.path.exists(n) for n in names) and preview.enabled(ids.PreviewQuery), 30,
+               "four files")
+    for name, subject in zip(names, ["a1", "a2", "a3", "a4"]):
+        with open(name, "rb") as f:
+            assert ("Subject: %s\r\n" % subject).encode() in f.read()
+    asked = [b for b in checker.app.box_log() if b["text"].startswith("Base file name already exists!")]
+    assert len(asked) == 1
+    assert preview.title == "Courlet Preview"
