@@ -45,6 +45,24 @@ def remove_message(server, user, subject):
     raise AssertionError("no message " + subject)
 
 
+def refuse_base_name(checker, dialog, name, warning):
+    dialog.set_text(ids.BaseNameField, name)
+    dialog.click(ids.BaseNameOk)
+    box = checker.app.wait_box()
+    assert (box.title, box.text) == ("Attention", warning)
+    box.answer("ok")
+
+
+def assert_downloaded(preview, base, subjects):
+    """The files base.clm, base1.clm, ... hold the messages with these subjects, in order."""
+    names = [base + ".clm"] + ["%s%d.clm" % (base, k) for k in range(1, len(subjects))]
+    wait_until(lambda: all(os.path.exists(n) for n in names) and preview.enabled(ids.PreviewQuery), 30,
+               "the downloaded files")
+    for name, subject in zip(names, subjects):
+        with open(name, "rb") as f:
+            assert ("Subject: %s\r\n" % subject).encode() in f.read()
+
+
 def test_an_empty_mailbox_shows_zero_and_every_button_warns(start_checker, servers):
     empty_mailbox(servers["plain"], "ann")
     checker = start_checker(**account(servers["plain"], "ann"))
@@ -119,19 +137,10 @@ def test_downloading_selected_messages_into_numbered_files(start_checker, server
     assert dialog.title == "Select base name for downloaded email file(s)"
     base = os.path.join(checker.folder, "mymail")
     assert dialog.text(ids.BaseNameField) == base
-    dialog.set_text(ids.BaseNameField, "mymail")
-    dialog.click(ids.BaseNameOk)
-    box = checker.app.wait_box()
-    assert (box.title, box.text) == ("Attention", "Path is NOT valid!")
-    box.answer("ok")
+    refuse_base_name(checker, dialog, "mymail", "Path is NOT valid!")
     dialog.set_text(ids.BaseNameField, base)
     dialog.click(ids.BaseNameOk)
-    names = [base + ".clm", base + "1.clm", base + "2.clm"]
-    wait_until(lambda: all(os.path.exists(n) for n in names) and preview.enabled(ids.PreviewQuery), 30,
-               "three files")
-    for name, subject in zip(names, ["m2", "m5", "m7"]):
-        with open(name, "rb") as f:
-            assert ("Subject: %s\r\n" % subject).encode() in f.read()
+    assert_downloaded(preview, base, ["m2", "m5", "m7"])
     # The files exist now: the dialog asks before replacing them.
     preview.click(ids.PreviewDownloadAll)
     dialog = checker.app.wait_window(dialog=ids.BaseNameDialogId)
@@ -220,20 +229,11 @@ def test_download_all_asks_once_for_an_existing_ninth_file_and_writes_in_order(s
     wait_query(preview, 4)
     preview.click(ids.PreviewDownloadAll)
     dialog = checker.app.wait_window(dialog=ids.BaseNameDialogId)
-    dialog.set_text(ids.BaseNameField, "")
-    dialog.click(ids.BaseNameOk)
-    box = checker.app.wait_box()
-    assert (box.title, box.text) == ("Attention", "You must enter a fully qualified file name! (minus extention)")
-    box.answer("ok")
+    refuse_base_name(checker, dialog, "", "You must enter a fully qualified file name! (minus extention)")
     dialog.set_text(ids.BaseNameField, base)
     dialog.click(ids.BaseNameOk)
     checker.app.wait_box(title="Attention!").answer("ok")
-    names = [base + ".clm"] + ["%s%d.clm" % (base, k) for k in (1, 2, 3)]
-    wait_until(lambda: all(os.path.exists(n) for n in names) and preview.enabled(ids.PreviewQuery), 30,
-               "four files")
-    for name, subject in zip(names, ["a1", "a2", "a3", "a4"]):
-        with open(name, "rb") as f:
-            assert ("Subject: %s\r\n" % subject).encode() in f.read()
+    assert_downloaded(preview, base, ["a1", "a2", "a3", "a4"])
     asked = [b for b in checker.app.box_log() if b["text"].startswith("Base file name already exists!")]
     assert len(asked) == 1
     assert preview.title == "Courlet Preview"
