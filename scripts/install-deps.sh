@@ -13,7 +13,7 @@ $SUDO apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 
   python3 python3-pytest iproute2 util-linux \
   fonts-dejavu-core \
   libssl-dev openssl dovecot-core dovecot-pop3d python3-aiosmtpd msmtp-mta \
-  libsndfile1-dev gnupg gpg-agent dbus-daemon dbus-bin python3-dbusmock \
+  libsndfile1-dev libgmime-3.0-dev gnupg gpg-agent dbus-daemon dbus-bin python3-dbusmock \
   lintian desktop-file-utils appstream librsvg2-bin dpkg-dev binutils file >/dev/null
 # Where apt starts the system's own dovecot or msmtpd, they do not disturb the
 # tests: the mail-server fixtures (tests/support/servers/) run private copies

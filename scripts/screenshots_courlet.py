@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 """Screenshots of the mail checker: its window in its states (no settings,
 not checking, checking, mail found, an error), the notification popup, the
-Settings dialog, the chat integration dialog and the About box. A small POP3
-stand-in on 127.0.0.1 answers the checks. Run through scripts/screenshots.sh."""
+Settings dialog, the chat integration dialog, the About box, and the preview
+window with a listed mailbox, a view window and the base-name dialog. A small
+POP3 stand-in on 127.0.0.1 answers the checks; a private Dovecot holds the
+previewed mailbox. Run through scripts/screenshots.sh."""
 
 import os
 import socket
@@ -12,8 +14,8 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "mailcheck"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
-from automation import App  # noqa: E402
-from conftest import POPUP, Checker, ids, write_profile  # noqa: E402
+from automation import App, wait_until  # noqa: E402
+from conftest import POPUP, TEST_PASSWORD, Checker, Dovecot, ids, write_profile  # noqa: E402
 
 binary, out = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
@@ -111,6 +113,32 @@ try:
     broken.check_now()
     broken.wait_status("Can't connect to port!")
     shot(broken.frame, "courlet-error")
+
+    os.chmod(root, 0o755)  # Dovecot's own users must reach its folder
+    dovecot = Dovecot(root).start()
+    senders = ["Ann Archer <ann@example.org>", "=?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <jm@example.de>",
+               "Build robot <ci@example.net>", "Cyd Cooper <cyd@example.org>"]
+    for n, sender in enumerate(senders, 1):
+        body = "".join("Line %d of the message body.\r\n" % i for i in range(1, 12))
+        dovecot.deliver("bob", ("From: %s\r\nDate: Wed, %d Dec 2026 10:%02d:00 +0000\r\nSubject: Message %d\r\n\r\n%s"
+                                % (sender, 10 + n, n * 7, n, body)).encode())
+    previewer = start("preview", MailServer="127.0.0.1:%d" % dovecot.port, UserName="bob", Password=TEST_PASSWORD,
+                      MaxLinesToDownload=5)
+    copies.append(previewer)
+    previewer.menu(ids.CmdPreview)
+    preview = previewer.app.wait_window(dialog=ids.PreviewWindowId, kind="frame")
+    wait_until(lambda: len(preview.list_items(ids.PreviewFromList)["items"]) == len(senders)
+               and preview.enabled(ids.PreviewQuery), 30, "the query")
+    preview.select(ids.PreviewFromList, 1)
+    shot(preview, "courlet-preview")
+    preview.click(ids.PreviewView)
+    shot(previewer.app.wait_window(dialog=ids.ViewWindowId, kind="frame", timeout=30), "courlet-view")
+    wait_until(lambda: preview.enabled(ids.PreviewQuery), 30, "the view worker's end")
+    preview.click(ids.PreviewDownloadSelected)
+    shot(previewer.app.wait_window(dialog=ids.BaseNameDialogId), "courlet-base-name")
+    previewer.app.win(dialog=ids.BaseNameDialogId).click(ids.BaseNameCancel)
 finally:
     for copy in copies:
         copy.app.kill()
+    if "dovecot" in globals():
+        dovecot.stop()

@@ -106,7 +106,10 @@ CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_toke
     } else if (StatusSaysMail(status)) {
         if (s.StartProgramOnNotify != 0) fx.startMailProgram();
         fx.notifyUser(s, status, stop);
-        // StartPreviewOnNotify opens the preview window once it exists.
+        if (s.StartPreviewOnNotify != 0 && fx.runPreview && !stop.stop_requested()) {
+            EndSession(pop);
+            fx.runPreview(stop);
+        }
     }
     EndSession(pop);
     return stop.stop_requested() ? CheckEnd::Stopped : CheckEnd::Done;

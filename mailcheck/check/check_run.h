@@ -42,6 +42,8 @@ struct CheckEffects {
     std::function<void()> startMailProgram;
     std::function<bool()> chatProgramRunning;
     std::function<void(const CheckerSettings&)> startChatProgram;
+    // The preview window, modal on the worker's thread; a stop request closes it.
+    std::function<void(std::stop_token)> runPreview;
 };
 
 // Sleeps up to ms; false when a stop was requested (at once).

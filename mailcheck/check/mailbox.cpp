@@ -73,7 +73,15 @@ MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& setting
 
 HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string& headers) {
     headers.clear();
-    const mail::MailStatus st = pop.Command("TOP " + std::to_string(message) + " 0");
+    if (!pop.SendCommand("TOP " + std::to_string(message) + " 0")) return HeaderFetch::NoReply;
+    return ReadHeaders(pop, headers);
+}
+
+HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers) {
+    headers.clear();
+    std::string status;
+    mail::MailStatus st = pop.ReadStatusLine(status);
+    if (st && !mail::IsPop3Positive(status)) st = mail::MailStatus::Fail(MailError::Refused, status);
     if (!st) {
         if (st.error == MailError::Refused) return HeaderFetch::Refused;
         return st.error == MailError::LineTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;

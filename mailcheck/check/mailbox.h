@@ -40,6 +40,8 @@ enum class HeaderFetch { Ok, Refused, NoReply, TooLong };
 // "TOP n 0" and its answer: the first 4096 characters of the headers (dot
 // rule undone, lines ended by CR LF) in headers.
 HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string& headers);
+// The answer of a "TOP n 0" already sent, read as FetchHeaders reads it.
+HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers);
 
 // QUIT (when connected, not waiting for its answer) and close.
 void EndSession(mail::Pop3Session& pop);

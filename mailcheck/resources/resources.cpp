@@ -196,6 +196,78 @@ win::DialogTemplate ChatIntegrationTemplate() {
     return d;
 }
 
+win::DialogTemplate PreviewTemplate() {
+    constexpr const char* Font = "8.Helv";
+    const auto Field = [Font](int id, int x, int y, int cx, int limit) {
+        return Make(ControlKind::Entry, id, x, y, cx, 10, {}, win::ReadOnly, Font, limit);
+    };
+    const auto Text = [Font](int id, int x, int y, int cx, std::string text) {
+        return Make(ControlKind::Static, id, x, y, cx, 8, std::move(text), win::None, Font);
+    };
+    const auto Button = [Font](int id, int x, int y, std::string text) {
+        return Make(ControlKind::Button, id, x, y, 74, 14, std::move(text), win::None, Font);
+    };
+    win::DialogTemplate d;
+    d.id = PreviewWindowId;
+    d.title = "Courlet Preview";
+    d.cx = 296;
+    d.cy = 184;
+    d.controls = {
+        Make(ControlKind::GroupBox, PreviewFrameGroup, 2, 2, 292, 180, {}, win::None, Font),
+        Text(PreviewSubjectLabel, 8, 168, 60, "Subject"),
+        Field(PreviewSubject, 8, 158, 280, 2048),
+        Text(PreviewDateLabel, 8, 146, 60, "Date/Time"),
+        Field(PreviewDate, 8, 136, 190, 80),
+        Text(PreviewSizeLabel, 204, 146, 60, "Size"),
+        Field(PreviewSize, 204, 136, 84, 80),
+        Text(PreviewFromLabel, 8, 124, 60, "From"),
+        Make(ControlKind::ListBox, PreviewFromList, 8, 40, 202, 84, {},
+             win::MultiSelect | win::VScroll | win::HScroll, Font),
+        Button(PreviewView, 216, 110, "~View"),
+        Button(PreviewDownloadSelected, 216, 94, "D~ownload selected"),
+        Button(PreviewDownloadAll, 216, 78, "Do~wnload All"),
+        Button(PreviewDeleteSelected, 216, 62, "~Delete selected"),
+        Button(PreviewDeleteAll, 216, 46, "D~elete All"),
+        Text(PreviewTotalMessagesLabel, 8, 28, 70, "Total messages"),
+        Field(PreviewTotalMessages, 8, 18, 70, 80),
+        Text(PreviewTotalBytesLabel, 84, 28, 70, "Total bytes"),
+        Field(PreviewTotalBytes, 84, 18, 90, 80),
+        Button(PreviewQuery, 216, 24, "Q~uery mail"),
+        Button(PreviewQuit, 216, 8, "~Quit"),
+    };
+    return d;
+}
+
+win::DialogTemplate BaseNameTemplate() {
+    win::DialogTemplate d;
+    d.id = BaseNameDialogId;
+    d.title = "Select base name for downloaded email file(s)";
+    d.cx = 230;
+    d.cy = 61;
+    d.controls = {
+        Group(2, 2, 226, 57, "", BaseNameGroup),
+        Make(ControlKind::Static, BaseNameHint, 8, 44, 214, 8,
+             "Include full path but do NOT include a file extention", win::None, "8.Helv"),
+        Entry(BaseNameField, 8, 28, 214, 260),
+        Push(BaseNameOk, 60, 8, 50, "~OK", win::Default),
+        Push(BaseNameCancel, 120, 8, 50, "~Cancel"),
+    };
+    return d;
+}
+
+win::DialogTemplate ViewTemplate() {
+    win::DialogTemplate d;
+    d.id = ViewWindowId;
+    d.title = "View mail";
+    d.cx = 359;
+    d.cy = 161;
+    d.controls = {
+        Make(ControlKind::MultiLine, ViewTextField, 0, 0, 359, 161, {},
+             win::ReadOnly | win::WordWrap | win::HScroll | win::VScroll),
+    };
+    return d;
+}
+
 }  // namespace
 
 void RegisterCheckerResources() {
@@ -205,6 +277,9 @@ void RegisterCheckerResources() {
     win::RegisterDialog(PopupTemplate());
     win::RegisterDialog(SettingsTemplate());
     win::RegisterDialog(ChatIntegrationTemplate());
+    win::RegisterDialog(PreviewTemplate());
+    win::RegisterDialog(BaseNameTemplate());
+    win::RegisterDialog(ViewTemplate());
 }
 
 }  // namespace mailcheck

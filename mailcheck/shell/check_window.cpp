@@ -91,6 +91,7 @@ CheckEffects WindowCheckEffects(win::Hwnd dialog) {
     fx.startMailProgram = StartMailProgramFromWindow;
     fx.chatProgramRunning = [] { return IsChatProgramRunning(); };
     fx.startChatProgram = [](const CheckerSettings& s) { StartChatProgramForHail(s); };
+    fx.runPreview = [dialog](std::stop_token stop) { RunPreviewWindow(dialog, stop); };
     return fx;
 }
 

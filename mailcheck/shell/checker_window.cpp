@@ -188,7 +188,10 @@ void Command(win::Hwnd dialog, int command) {
             StartMailProgramFromWindow();
             break;
         case CmdPreview:
-            break;  // the preview window comes with the message view
+            FloatAllowed = 0;
+            RunPreviewWindow(dialog);
+            FloatAllowed = 1;
+            break;
         case CmdChatSettings:
             RunChatIntegrationDialog(dialog);
             break;

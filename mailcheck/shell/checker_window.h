@@ -32,6 +32,10 @@ void RunNotificationPopup(win::Hwnd owner, const std::string& status, std::stop_
 // Ends a pending popup suspension timer (program end).
 void StopResumePopups();
 
+// The preview window (dialog 260 in its frame), modal on the calling thread;
+// returns when it has closed. The stop request of a calling worker closes it.
+void RunPreviewWindow(win::Hwnd owner, std::stop_token stop = {});
+
 // The Settings dialog (257), the chat integration dialog (263) and the About box (258).
 void RunSettingsDialog(win::Hwnd owner);
 void RunChatIntegrationDialog(win::Hwnd owner);

@@ -88,9 +88,11 @@ std::intptr_t PopupProc(win::Hwnd dialog, const win::Message& m) {
                     win::PostClose(dialog);
                     break;
                 case PopupStartPreview:
-                    // The preview window opens here once it is built.
+                    // The preview window opens on the main thread, from the checker's menu command.
                     win::StopTimer(dialog, PopupAutocloseTimer);
                     win::PostClose(dialog);
+                    PreviewRequested = 1;
+                    win::PostCommand(win::Owner(dialog), CmdPreview);
                     break;
                 case PopupStartProgram:
                     win::StopTimer(dialog, PopupAutocloseTimer);

@@ -49,7 +49,7 @@ struct CheckerSettings {
     std::int32_t SuspendMinutes = 10;
     std::int32_t PopupBeep = 0;
     std::int32_t StartProgramOnNotify = 0;
-    std::int32_t StartPreviewOnNotify = 0;  // the preview window is not built yet: no effect
+    std::int32_t StartPreviewOnNotify = 0;
     std::int32_t MaxLinesToDownload = 50;
     std::int32_t QueryOnPreviewOpen = 1;
     std::int32_t FloatToTop = 0;

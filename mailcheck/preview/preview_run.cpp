@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "mailcheck/preview/preview_run.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "mailcheck/check/check_run.h"
+#include "mailcheck/check/mailbox.h"
+#include "platform/files/private_file.h"
+#include "shared/mail/dot_stuffing.h"
+#include "shared/mail/mail_text.h"
+
+namespace mailcheck {
+namespace {
+
+// Logged in and ready: the positive STAT reply, or empty after a failure.
+bool LoggedIn(mail::Pop3Session& pop, const CheckerSettings& settings, std::string* statReply = nullptr) {
+    const MailboxResult opened = OpenMailbox(pop, settings);
+    if (statReply) *statReply = opened.ok ? opened.statReply : std::string{};
+    return opened.ok;
+}
+
+// The unique ids of a "UIDL" listing, by message number (index number - 1).
+std::vector<std::string> ReadUidList(mail::Pop3Session& pop) {
+    std::vector<std::string> uids;
+    if (!pop.Command("UIDL")) return uids;
+    std::string body;
+    if (!pop.ReadBody(body, MaxTopReply)) return {};
+    for (const std::string& line : mail::SplitLines(body)) {
+        const std::size_t blank = line.find(' ');
+        long long n = 0;
+        if (blank == std::string::npos ||
+            std::from_chars(line.data(), line.data() + blank, n).ec != std::errc{} || n < 1 ||
+            n > MessageTableSize)
+            continue;
+        if (uids.size() < static_cast<std::size_t>(n)) uids.resize(static_cast<std::size_t>(n));
+        uids[static_cast<std::size_t>(n - 1)] = line.substr(blank + 1);
+    }
+    return uids;
+}
+
+}  // namespace
+
+void RunQuery(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
+              const PreviewEffects& fx) {
+    std::string stat;
+    if (LoggedIn(pop, settings, &stat)) {
+        const auto [count, bytes] = StatTotals(stat);
+        fx.showTotals(count, bytes);
+        const int n = ListedMessageCount(stat);
+        const std::vector<std::string> uids = n > 0 ? ReadUidList(pop) : std::vector<std::string>{};
+        // A server that offers PIPELINING gets the commands of several
+        // messages in one write; the answers come back in their order.
+        const int window = mail::HasCapability(pop.Capabilities(), "PIPELINING") ? QueryPipelineWindow : 1;
+        MessageTable table;
+        bool failed = false;
+        for (int first = 0; first < n && !failed && !stop.stop_requested(); first += window) {
+            const int end = std::min(n, first + window);
+            std::string commands;
+            for (int i = first; i < end; ++i) {
+                const std::string number = std::to_string(i + 1);
+                commands += "LIST " + number + "\r\nTOP " + number + " 0\r\n";
+            }
+            if (!pop.Connection().SendRaw(commands)) break;
+            for (int i = first; i < end && !stop.stop_requested(); ++i) {
+                std::string reply;
+                if (!pop.ReadStatusLine(reply)) {
+                    failed = true;
+                    break;
+                }
+                if (mail::IsPop3Positive(reply)) ParseListSize(table, i, reply);
+                std::string headers;
+                const HeaderFetch fetched = ReadHeaders(pop, headers);
+                if (fetched == HeaderFetch::NoReply || fetched == HeaderFetch::TooLong) {
+                    failed = true;
+                    break;
+                }
+                ParseHeaderFields(table, i, headers);
+                if (static_cast<std::size_t>(i) < uids.size())
+                    table[i].uid = uids[static_cast<std::size_t>(i)];
+                fx.listed(i, table[i]);
+            }
+        }
+    }
+    EndSession(pop);
+    if (!stop.stop_requested()) fx.beep();
+}
+
+std::string FetchMessageText(mail::Pop3Session& pop, long long number, int maxLines) {
+    std::string reply;
+    if (!pop.SendCommand("TOP " + std::to_string(number) + " " + std::to_string(maxLines))) return {};
+    std::string line;
+    if (!pop.ReadStatusLine(line)) return {};
+    reply = line + "\r\n";
+    if (!mail::IsPop3Positive(line)) return MessageTextFromTop(reply);
+    std::size_t received = 0;
+    for (;;) {
+        if (!pop.Connection().ReadLine(line)) break;
+        received += line.size() + 2;
+        if (received > MaxTopReply) break;
+        const bool last = mail::IsBodyTerminator(line);
+        const std::string_view text = last ? std::string_view(".") : mail::DotUnstuffLine(line);
+        if (reply.size() < MaxMessageText) {
+            reply.append(text.substr(0, MaxMessageText - reply.size()));
+            reply.append("\r\n", std::min<std::size_t>(2, MaxMessageText - reply.size()));
+        }
+        if (last) break;
+    }
+    return MessageTextFromTop(reply);
+}
+
+void RunView(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
+             const std::vector<long long>& numbers, const PreviewEffects& fx) {
+    if (LoggedIn(pop, settings)) {
+        for (std::size_t i = 0; i < numbers.size() && !stop.stop_requested(); ++i) {
+            if (i > 0 && !PauseFor(stop, ViewPaceMs)) break;
+            fx.openView(FetchMessageText(pop, numbers[i], settings.MaxLinesToDownload));
+        }
+    }
+    EndSession(pop);
+    if (!stop.stop_requested()) fx.beep();
+}
+
+bool WriteMessageFile(const std::string& baseName, int k, const std::string& text) {
+    const std::string target = DownloadFileName(baseName, k);
+    return files::ReplacePrivateFile(target, text, target + ".XXXXXX");
+}
+
+void RunDownload(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
+                 const std::string& baseName, const std::vector<long long>& numbers,
+                 const PreviewEffects& fx) {
+    if (LoggedIn(pop, settings)) {
+        for (std::size_t k = 0; k < numbers.size() && !stop.stop_requested(); ++k) {
+            fx.setTitle("Courlet Preview   Downloading message " + std::to_string(numbers[k]));
+            const std::string text = FetchMessageText(pop, numbers[k], settings.MaxLinesToDownload);
+            if (stop.stop_requested()) break;  // a cut-short fetch is never written
+            WriteMessageFile(baseName, static_cast<int>(k), text);
+        }
+    }
+    EndSession(pop);
+    if (stop.stop_requested()) return;
+    fx.beep();
+    fx.setTitle("Courlet Preview   Downloading completed!");
+    PauseFor(stop, ViewPaceMs);
+    fx.setTitle("Courlet Preview");
+}
+
+DeleteOutcome RunDelete(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
+                        const std::vector<ListedMessage>& messages) {
+    DeleteOutcome outcome;
+    if (!LoggedIn(pop, settings)) {
+        EndSession(pop);
+        return outcome;
+    }
+    for (const ListedMessage& m : messages) {
+        if (stop.stop_requested()) break;
+        const std::string number = std::to_string(m.number);
+        if (!m.uid.empty()) {
+            const mail::MailStatus asked = pop.Command("UIDL " + number);
+            if (!asked && asked.error != mail::MailError::Refused) break;
+            if (!SameListedMessage(m.uid, m.number, pop.LastReply())) {
+                ++outcome.skipped;
+                continue;
+            }
+        }
+        mail::MailStatus st = pop.Command("DELE " + number);
+        if (!st && st.error == mail::MailError::Refused) {
+            if (!PauseFor(stop, DeleteRetryPauseMs)) break;
+            st = pop.Command("DELE " + number);
+        }
+        if (st)
+            ++outcome.deleted;
+        else if (st.error != mail::MailError::Refused)
+            break;
+    }
+    // The server removes the marked messages at QUIT; a stopped run leaves them.
+    if (stop.stop_requested()) {
+        pop.Close();
+        outcome.deleted = 0;
+    } else if (pop.Connection().IsOpen()) {
+        pop.Quit();
+    }
+    return outcome;
+}
+
+}  // namespace mailcheck
