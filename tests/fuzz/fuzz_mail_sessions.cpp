@@ -23,54 +23,11 @@
 #include "shared/mail/pop3_session.h"
 #include "shared/mail/smtp_session.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/script_server.h"
 
 namespace {
 
 constexpr std::string_view Password = "pw-Kx81qZ";
-
-// One listening socket for the whole run.
-class Listener {
-public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        FUZZ_CHECK(fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                   ::listen(fd_, 4) == 0 &&
-                   ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
-
-    // Serves one client: sends the script, ends its side, reads until the client closes.
-    void Serve(std::string_view script) const {
-        // A client that never connects must not hang the run.
-        pollfd waiting{fd_, POLLIN, 0};
-        if (::poll(&waiting, 1, 10000) != 1) return;
-        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) return;
-        while (!script.empty()) {
-            const ssize_t sent = ::send(client, script.data(), script.size(), MSG_NOSIGNAL);
-            if (sent <= 0) break;
-            script.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        ::shutdown(client, SHUT_WR);
-        char buffer[4096];
-        while (::recv(client, buffer, sizeof buffer, 0) > 0) {
-        }
-        ::close(client);
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // Whether the server's bytes hold the password anywhere, and whether they
 // hold it before the third line (the answer to PASS), where it cannot be an
@@ -124,7 +81,7 @@ void RunSmtp(const std::string& server, bool withPassword) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Listener listener;
+    static const fuzz::ScriptServer listener;
     if (size < 1) return 0;
     const std::string_view script = fuzz::AsText(data + 1, size - 1);
     const std::size_t echo = script.find(Password);
