@@ -62,12 +62,16 @@ struct ViewParams : CreateParams {
     int maxLines = 0;
 };
 
+// While a worker runs the controls are greyed and the pointer over the
+// window is the wait pointer.
 void DisablePreviewControls(win::Hwnd dialog) {
     for (int id : PreviewControls) win::EnableItem(dialog, id, false);
+    win::SetWaitPointer(dialog, true);
 }
 
 void EnablePreviewControls(win::Hwnd dialog) {
     for (int id : PreviewControls) win::EnableItem(dialog, id, true);
+    win::SetWaitPointer(dialog, false);
 }
 
 void ClearPreviewFields(win::Hwnd dialog) {

@@ -258,6 +258,19 @@ bool IsActiveWindow(Hwnd w) {
     });
 }
 
+void SetWaitPointer(Hwnd w, bool busy) {
+    OnGuiVoid([=] {
+        const WindowPtr rec = Live(w);
+        if (!rec) return;
+        QWidget* window = rec->widget->window();
+        if (busy) {
+            window->setCursor(Qt::WaitCursor);
+        } else {
+            window->unsetCursor();
+        }
+    });
+}
+
 void RegisterIcon(int iconId, const std::string& imagePath) {
     OnGuiVoid([=] { Icons()[iconId] = imagePath; });
 }

@@ -291,8 +291,10 @@ void MinimizeWindow(Hwnd w);
 void RestoreWindow(Hwnd w);
 void MaximizeWindow(Hwnd w);
 bool IsMinimized(Hwnd w);
-bool IsActiveWindow(Hwnd w);       // the window (or its frame) has the keyboard focus of the desktop
-void SetIcon(Hwnd w, int iconId);  // icon resource id; 0 = the application icon
+bool IsActiveWindow(Hwnd w);
+// The wait pointer over the window (and its frame) while busy; the normal one after.
+void SetWaitPointer(Hwnd w, bool busy);  // the window (or its frame) has the keyboard focus of the desktop
+void SetIcon(Hwnd w, int iconId);        // icon resource id; 0 = the application icon
 // Registers the image (a file or ":/" resource path) of an icon resource id.
 void RegisterIcon(int iconId, const std::string& imagePath);
 
