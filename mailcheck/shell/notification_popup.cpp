@@ -59,8 +59,7 @@ std::intptr_t PopupProc(win::Hwnd dialog, const win::Message& m) {
             win::SpinSetLimits(dialog, PopupSuspendMinutes, MinSuspendMinutes, MaxSuspendMinutes);
             win::SpinSetValue(dialog, PopupSuspendMinutes, s.SuspendMinutes);
             // After the spin button has its value: only the user's turn of it stops the timer.
-            if (s.PopupAutoclose != 0)
-                win::StartTimer(dialog, PopupAutocloseTimer, std::max(1, s.PopupAutocloseSeconds) * 1000);
+            if (s.PopupAutoclose != 0) win::StartTimer(dialog, PopupAutocloseTimer, PopupAutocloseMs(s));
             if (auto* params = DialogParams<PopupParams>(dialog))
                 win::SetItemText(dialog, PopupStatus, params->status);
             return 0;

@@ -59,7 +59,7 @@ void FillSettings(win::Hwnd dialog) {
     ChangeCheckerSettings(
         [](CheckerSettings& s) { s.AutocheckSeconds = ClampedAutocheckSeconds(s.AutocheckSeconds); });
     const CheckerSettings s = CurrentCheckerSettings();
-    win::SpinSetLimits(dialog, SetAutocloseSeconds, 1, 60);
+    win::SpinSetLimits(dialog, SetAutocloseSeconds, MinPopupAutocloseSeconds, MaxPopupAutocloseSeconds);
     win::SpinSetValue(dialog, SetAutocloseSeconds, s.PopupAutocloseSeconds);
     win::SpinSetLimits(dialog, SetMaxLines, 1, 50);
     win::SpinSetValue(dialog, SetMaxLines, s.MaxLinesToDownload);
@@ -115,7 +115,8 @@ void SaveSettings(win::Hwnd dialog) {
         s.WaveFile = FieldText(dialog, SetWaveFile);
         s.MailProgram = FieldText(dialog, SetMailProgram);
         s.MailProgramArgs = FieldText(dialog, SetMailProgramArgs);
-        s.PopupAutocloseSeconds = std::clamp(win::SpinValue(dialog, SetAutocloseSeconds).value_or(6), 1, 60);
+        s.PopupAutocloseSeconds = std::clamp(win::SpinValue(dialog, SetAutocloseSeconds).value_or(6),
+                                             MinPopupAutocloseSeconds, MaxPopupAutocloseSeconds);
         s.MaxLinesToDownload = std::clamp(win::SpinValue(dialog, SetMaxLines).value_or(50), 1, 50);
         s.PopupSuspended = 0;
     });

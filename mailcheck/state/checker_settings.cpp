@@ -7,6 +7,7 @@
 
 #include "mailcheck/state/checker_settings.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,6 +118,10 @@ bool DecodeCheckerBlock(std::string_view bytes, CheckerSettings& s) {
     for (std::size_t i = 0; i < s.Reserved.size(); ++i)
         s.Reserved[i] = static_cast<std::uint8_t>(bytes[CheckerUsedWords * 4 + i]);
     return true;
+}
+
+int PopupAutocloseMs(const CheckerSettings& s) {
+    return std::clamp(s.PopupAutocloseSeconds, MinPopupAutocloseSeconds, MaxPopupAutocloseSeconds) * 1000;
 }
 
 void SetCheckerProfileName(std::string name) {

@@ -77,6 +77,12 @@ struct CheckerSettings {
 std::string EncodeCheckerBlock(const CheckerSettings& s);
 bool DecodeCheckerBlock(std::string_view bytes, CheckerSettings& s);
 
+// The popup closes itself after the stored seconds kept within 1..60 (the
+// settings dialog's range): a damaged block cannot overflow the time.
+inline constexpr int MinPopupAutocloseSeconds = 1;
+inline constexpr int MaxPopupAutocloseSeconds = 60;
+int PopupAutocloseMs(const CheckerSettings& s);
+
 // ---------------------------------------------------------------- the stored record
 
 inline constexpr const char* CheckerProfileName = "COURLET.INI";

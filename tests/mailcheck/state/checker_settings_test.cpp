@@ -53,6 +53,20 @@ TEST(CheckerBlock, OnlyExactly120BytesAreRead) {
     }
 }
 
+TEST(CheckerBlock, PopupAutocloseTimeStaysInTheDialogsRange) {
+    // A damaged block once made seconds * 1000 overflow.
+    const struct {
+        std::int32_t seconds;
+        int ms;
+    } cases[] = {{INT32_MIN, 1000}, {-5, 1000},  {0, 1000},        {1, 1000},         {6, 6000},
+                 {60, 60000},       {61, 60000}, {2147484, 60000}, {INT32_MAX, 60000}};
+    for (const auto& c : cases) {
+        CheckerSettings s;
+        s.PopupAutocloseSeconds = c.seconds;
+        EXPECT_EQ(PopupAutocloseMs(s), c.ms) << c.seconds;
+    }
+}
+
 class CheckerStore : public ::testing::Test {
 protected:
     void SetUp() override {
