@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "chat/hail/mail_hail_monitor.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "chat/hail/hail_answer.h"
 #include "chat/hail/hail_parse.h"
@@ -150,6 +152,10 @@ CheckEnd CheckForHails(MonitorRun& run, const MonitorEffects& fx) {
     }
     Quit(run);
     return StopAsked(run) ? CheckEnd::Stopped : CheckEnd::Next;
+}
+
+int MonitorIntervalMs(int seconds) {
+    return std::clamp(seconds, 1, std::numeric_limits<int>::max() / 1000) * 1000;
 }
 
 void MonitorMailHails(MonitorRun& run, int intervalMs, const MonitorEffects& fx) {

@@ -89,6 +89,10 @@ struct MonitorRun {
 
 CheckEnd CheckForHails(MonitorRun& run, const MonitorEffects& fx);
 
+// The wait between checks for the stored interval: at least 1 s, and no
+// more than fits in milliseconds (a damaged settings block cannot overflow it).
+int MonitorIntervalMs(int seconds);
+
 // The monitor from its start to its end: the checks with the given wait
 // between them, then the ending (MonitorStop 1, the button back, one tone).
 void MonitorMailHails(MonitorRun& run, int intervalMs, const MonitorEffects& fx);

@@ -121,7 +121,7 @@ void StartMailMonitor() {
         old = std::move(r.monitor);
     }
     Reap(old);
-    const int intervalMs = std::max(1, static_cast<int>(Settings.MonitorIntervalSeconds)) * 1000;
+    const int intervalMs = MonitorIntervalMs(Settings.MonitorIntervalSeconds);
     auto monitor = std::make_unique<MailHailMonitor>(intervalMs, MonitorStop, WindowEffects());
     std::lock_guard lock(r.mutex);
     r.monitor = std::move(monitor);

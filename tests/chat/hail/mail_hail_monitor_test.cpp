@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <mutex>
 #include <thread>
 
@@ -332,6 +333,22 @@ TEST(MailHailMonitorTest, AStopBetweenChecksEndsTheWait) {
     monitor.Join();
     EXPECT_EQ(rec.Shown(), (Calls{"color 2", "status", "color -1", "ended", "beep 1250/50", "status"}));
     EXPECT_EQ(server.Mismatch(), "");
+}
+
+TEST(MailHailMonitorTest, TheIntervalIsAtLeastASecondAndNeverOverflows) {
+    const struct {
+        int seconds;
+        int ms;
+    } cases[] = {{INT_MIN, 1000},
+                 {-10, 1000},
+                 {0, 1000},
+                 {1, 1000},
+                 {10, 10000},
+                 {7200, 7200000},
+                 {2147483, 2147483000},
+                 {2147484, 2147483000},
+                 {INT_MAX, 2147483000}};
+    for (const auto& c : cases) EXPECT_EQ(MonitorIntervalMs(c.seconds), c.ms) << c.seconds;
 }
 
 TEST(MailHailMonitorTest, LegacyNoticeFlashesThreeTimes) {
