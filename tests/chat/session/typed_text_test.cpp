@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
+#include "chat/notice/notice.h"
 #include "chat/resources/resources.h"
 #include "chat/session/sender.h"
 #include "chat/shell/main_window.h"
@@ -36,9 +38,19 @@ protected:
         Settings.Nickname.Set("Bob");
     }
     void TearDown() override {
+        // As when the program ends: the sending threads are joined while the
+        // GUI thread serves their window calls; the notices they left go last.
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            StopSenders();
+            stopped = true;
+        });
+        win::WaitServingWorkers([&] { return stopped.load(); });
+        stopper.join();
         MainDialog = win::NoWindow;
         win::DestroyWindow(dialog_);
     }
+    static void TearDownTestSuite() { StopNoticePlayer(); }
     win::Hwnd dialog_ = win::NoWindow;
 };
 
