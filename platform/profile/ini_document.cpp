@@ -471,7 +471,9 @@ QByteArray IniDocument::Serialize() const {
         if (header.isEmpty()) {
             header = "[General]";
         } else if (header.compare("general", Qt::CaseInsensitive) == 0) {
-            header = "[%General]";
+            // "[%General]" is the section "General", in the case it was read in:
+            // "GeneraL" and "General" are two sections and stay two.
+            header = "[%" + header + ']';
         } else {
             header = '[' + header + ']';
         }

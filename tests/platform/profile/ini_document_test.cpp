@@ -241,6 +241,9 @@ TEST(IniDocument, WhatIsWrittenReadsBackAsTheSameDocument) {
         {"group key in General", "[General]\na/b=v\n", "[a]\nb=v\n"},
         {"beside ordinary keys", "[General]\nx=1\nk/=2\n[A]\nk/=3\nk=4\n",
          "[General]\nx=1\nk%2F=2\n\n[A]\nk%2F=3\nk=4\n"},
+        {"a section named General", "[%General]\nk=v\n", "[%General]\nk=v\n"},
+        {"sections named General in two cases", "[%GeneraL]\na=1\n[%General]\nb=2\n",
+         "[%GeneraL]\na=1\n\n[%General]\nb=2\n"},
     };
     for (const Case& c : cases) {
         const QByteArray written = IniDocument::Parse(QByteArray::fromStdString(c.file)).Serialize();
