@@ -7,7 +7,6 @@ POP3 stand-in on 127.0.0.1 answers the checks; a private Dovecot holds the
 previewed mailbox. Run through scripts/screenshots.sh."""
 
 import os
-import socket
 import sys
 import tempfile
 import threading
@@ -15,47 +14,28 @@ import threading
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "mailcheck"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
 from automation import App, wait_until  # noqa: E402
-from conftest import POPUP, TEST_PASSWORD, Checker, Dovecot, ids, write_profile  # noqa: E402
+from conftest import POPUP, TEST_PASSWORD, Checker, Dovecot, ScriptedServer, ids, write_profile  # noqa: E402
 
 binary, out = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
 root = tempfile.mkdtemp(prefix="courlet-shots-")
 
 
-def pop3_stand_in(hold):
-    """Answers every login with three messages; holds STAT while hold is clear."""
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(4)
-
-    def serve(conn):
-        with conn:
-            conn.sendall(b"+OK ready\r\n")
-            data = b""
-            while True:
-                chunk = conn.recv(1024)
-                if not chunk:
-                    return
-                data += chunk
-                while b"\r\n" in data:
-                    line, data = data.split(b"\r\n", 1)
-                    if line.startswith(b"STAT"):
-                        hold.wait()
-                        conn.sendall(b"+OK 3 4711\r\n")
-                    elif line.startswith(b"TOP"):
-                        conn.sendall(b"+OK\r\nSubject: Hello\r\n\r\n.\r\n")
-                    elif line.startswith(b"CAPA"):
-                        conn.sendall(b"-ERR\r\n")
-                    else:
-                        conn.sendall(b"+OK\r\n")
-
-    def accept():
-        while True:
-            conn, _ = listener.accept()
-            threading.Thread(target=serve, args=(conn,), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    return listener.getsockname()[1]
+def three_messages(hold):
+    """A POP3 script answering every login with three messages; it holds STAT while hold is clear."""
+    def script(server, conn):
+        conn.sendall(b"+OK ready\r\n")
+        for line in server.lines(conn):
+            if line.startswith(b"STAT"):
+                hold.wait()
+                conn.sendall(b"+OK 3 4711\r\n")
+            elif line.startswith(b"TOP"):
+                conn.sendall(b"+OK\r\nSubject: Hello\r\n\r\n.\r\n")
+            elif line.startswith(b"CAPA"):
+                conn.sendall(b"-ERR\r\n")
+            else:
+                conn.sendall(b"+OK\r\n")
+    return script
 
 
 def start(name, **settings):
@@ -76,8 +56,8 @@ def shot(window, name):
 
 os.makedirs(os.path.join(root, "runtime"), mode=0o700)
 hold = threading.Event()
-port = pop3_stand_in(hold)
-account = {"MailServer": "127.0.0.1:%d" % port, "UserName": "ann", "Password": "pw"}
+stand_in = ScriptedServer(three_messages(hold))
+account = {"MailServer": "127.0.0.1:%d" % stand_in.port, "UserName": "ann", "Password": "pw"}
 copies = []
 try:
     fresh = start("fresh")
@@ -140,5 +120,7 @@ try:
 finally:
     for copy in copies:
         copy.app.kill()
+    hold.set()  # a connection waiting at STAT ends too
+    stand_in.stop()
     if "dovecot" in globals():
         dovecot.stop()

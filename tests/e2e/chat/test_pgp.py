@@ -12,12 +12,16 @@ import shutil
 import socket
 import string
 import subprocess
+import sys
 import tempfile
 import threading
 
 import pytest
 
 from conftest import CMD_PGP, connect_pair, ids, wait_until
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support", "servers"))
+from connection_server import ConnectionServer, shut_down  # noqa: E402
 
 GPG = shutil.which("gpg") or "/usr/bin/gpg"
 PASS = {"Ann": "ann pass phrase 1", "Bob": "bob pass phrase 2"}
@@ -55,20 +59,37 @@ def keys():
 
 
 class Relay:
-    """Passes one connection on to the target port and keeps every byte."""
+    """Passes connections on to the target port and keeps every byte; close()
+    ends them and joins every thread."""
 
     def __init__(self, port, target):
         self.target = target
-        self.server = socket.create_server(("127.0.0.1", port))
         self.wire = bytearray()
         self.lock = threading.Lock()
-        threading.Thread(target=self._serve, daemon=True).start()
+        self.closing = False  # guarded by lock
+        self.upstreams = []
+        self.server = ConnectionServer(self._relay, port)
 
-    def _serve(self):
-        client, _ = self.server.accept()
-        upstream = socket.create_connection(("127.0.0.1", self.target))
-        threading.Thread(target=self._pump, args=(client, upstream), daemon=True).start()
-        threading.Thread(target=self._pump, args=(upstream, client), daemon=True).start()
+    def close(self):
+        with self.lock:
+            self.closing = True
+            upstreams = list(self.upstreams)
+        for upstream in upstreams:
+            shut_down(upstream)
+        self.server.close()
+
+    def _relay(self, client):
+        with socket.create_connection(("127.0.0.1", self.target)) as upstream:
+            with self.lock:
+                if self.closing:
+                    return
+                self.upstreams.append(upstream)
+            back = threading.Thread(target=self._pump, args=(upstream, client))
+            back.start()
+            try:
+                self._pump(client, upstream)
+            finally:
+                back.join()
 
     def _pump(self, source, sink):
         while True:
@@ -84,7 +105,10 @@ class Relay:
                 return
             with self.lock:
                 self.wire += data
-            sink.sendall(data)
+            try:
+                sink.sendall(data)
+            except OSError:
+                return
 
     def bytes(self):
         with self.lock:
@@ -129,7 +153,8 @@ def talk(start_copy, keys, tmp_path):
     pgp_settings(bob, True, pass_phrase=PASS["Bob"], user_id="ann@example.org")
     relay = Relay(RELAY_PORT, 7401)
     connect_pair(ann, bob)
-    return ann, bob, relay, temp
+    yield ann, bob, relay, temp
+    relay.close()
 
 
 def test_lines_travel_encrypted_and_are_shown_decrypted(talk):

@@ -10,7 +10,6 @@ at its next save) or enters them through the Settings dialog.
 
 import os
 import shutil
-import socket
 import struct
 import sys
 import tempfile
@@ -23,6 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "support", "servers"))
 sys.path.insert(0, os.environ.get("COURLET_IDS_DIR", os.path.join(HERE, "ids")))
 from automation import App, end_all, wait_until  # noqa: E402
+from connection_server import ConnectionServer  # noqa: E402
 from ini_values import byte_array_value, escape_bytes, quoted_string  # noqa: E402
 from mail_servers import TEST_PASSWORD, Dovecot, ThrowawayCa  # noqa: E402
 import courlet_ids as ids  # noqa: E402
@@ -165,38 +165,35 @@ def start_checker(tmp_path):
 
 
 class ScriptedServer:
-    """A POP3 stand-in on 127.0.0.1 that misbehaves: `script(conn)` runs for
-    each connection. It records when a client's connection ended."""
+    """A POP3 stand-in on 127.0.0.1 that misbehaves: `script(server, conn)`
+    runs for each connection. It records when a client's connection ended."""
 
     def __init__(self, script):
         self.script = script
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.port = self.sock.getsockname()[1]
-        self.connections = 0
+        self.connections = 0  # guarded by _lock
         self.closed = threading.Event()
         self.received = []
-        self._stop = False
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        while not self._stop:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            self.connections += 1
-            threading.Thread(target=self._run, args=(conn,), daemon=True).start()
+        self._lock = threading.Lock()
+        self._server = ConnectionServer(self._run)
+        self.port = self._server.port
 
     def _run(self, conn):
-        try:
-            self.script(self, conn)
-        except OSError:
-            pass
-        finally:
-            conn.close()
+        with self._lock:
+            self.connections += 1
+        self.script(self, conn)
+
+    @staticmethod
+    def lines(conn):
+        """The lines the client sends (without CR LF), until it closes."""
+        data = b""
+        while True:
+            chunk = conn.recv(4096)
+            if not chunk:
+                return
+            data += chunk
+            while b"\r\n" in data:
+                line, data = data.split(b"\r\n", 1)
+                yield line
 
     def wait_closed(self, conn):
         """Reads until the client closes; records it."""
@@ -209,8 +206,7 @@ class ScriptedServer:
             self.received.append(data)
 
     def stop(self):
-        self._stop = True
-        self.sock.close()
+        self._server.close()
 
 
 @pytest.fixture

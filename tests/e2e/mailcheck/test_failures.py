@@ -19,16 +19,9 @@ def answering_user_with(reply):
     def script(server, conn):
         conn.sendall(b"+OK ready\r\n")
         conn.settimeout(30)
-        data = b""
-        while True:
-            chunk = conn.recv(4096)
-            if not chunk:
-                return
-            data += chunk
-            while b"\r\n" in data:
-                line, data = data.split(b"\r\n", 1)
-                server.received.append(line)
-                conn.sendall(reply if line.startswith(b"USER") else b"-ERR no\r\n")
+        for line in server.lines(conn):
+            server.received.append(line)
+            conn.sendall(reply if line.startswith(b"USER") else b"-ERR no\r\n")
     return script
 
 
