@@ -2,6 +2,7 @@
 #include "chat/mail_hail/mail_hail_monitor.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 
@@ -15,9 +16,9 @@ namespace {
 using mail::MailError;
 using mail::MailStatus;
 
-bool StopAsked(const MonitorRun& run) { return run.stop.stop_requested() || run.wake.IsPosted(); }
+bool StopAsked(const MonitorRun& run) { return run.stop.stop_requested(); }
 
-void Wait(MonitorRun& run, int ms) { run.wake.WaitFor(std::chrono::milliseconds(ms)); }
+void Wait(MonitorRun& run, int ms) { run.clock.Pause(std::chrono::milliseconds(ms), run.stop); }
 
 // The failures of reaching the server at all end the monitor without a word.
 bool Unreachable(MailError error) {
@@ -31,54 +32,88 @@ void ServerBox(const MonitorEffects& fx, std::string_view title, const std::stri
     if (fx.showBox) fx.showBox(title, reply.empty() ? std::string(UnknownErrorText) : Printable(reply));
 }
 
-void Quit(MonitorRun& run) {
-    if (run.pop.Connection().IsOpen()) run.pop.Quit();
+// QUIT, which makes the deletions final, and the end of the connection. After
+// a failure the answer is waited for only briefly.
+enum class After { Success, Failure };
+void Quit(MonitorRun& run, After after) {
+    if (run.pop.Link().IsOpen()) run.pop.Quit(after == After::Failure ? QuitAfterFailureWaitMs : -1);
     run.pop.Close();
 }
+
+// A command that broke the exchange (no answer, a closed connection), as
+// against one the server refused.
+bool Broken(const MailStatus& status) { return !status && status.error != MailError::Refused; }
 
 // DELE, once more after a pause when refused. False when the exchange broke.
 bool DeleteMessage(MonitorRun& run, long long number, const MonitorEffects& fx) {
     MailStatus deleted = run.pop.Dele(number);
-    if (deleted || StopAsked(run)) return deleted.ok() || deleted.error == MailError::Refused;
+    if (deleted || StopAsked(run)) return !Broken(deleted);
+    if (Broken(deleted)) return false;
     Wait(run, DeleteRetryMs);
     if (StopAsked(run)) return false;
     deleted = run.pop.Dele(number);
     if (deleted) return true;
     if (StopAsked(run)) return false;
     if (fx.showBox) fx.showBox(DeleteFailedTitle, DeleteFailedText);
-    return deleted.error == MailError::Refused;
+    return !Broken(deleted);
 }
 
+// What a message of a check turned out to be.
+struct Taken {
+    int last = -1;        // the last hail's slot, or -1
+    bool broken = false;  // the exchange broke off before the end
+    bool legacySeen = false;
+    std::array<HailIdentity, HailTableSlots> identities{};
+};
+
 // TOP for each message; each hail into the next slot of the table and, once
-// it is there, deleted on the server. Returns the last hail's slot or -1.
-int TakeHails(MonitorRun& run, long long count, bool& legacySeen, const MonitorEffects& fx) {
+// it is there, deleted on the server. A hail already logged is deleted again
+// and forgotten.
+Taken TakeHails(MonitorRun& run, long long count, const MonitorEffects& fx) {
     ClearHailTable(run.table);
-    legacySeen = false;
-    int last = -1;
+    Taken taken;
     for (long long n = 1; n <= count && !StopAsked(run); ++n) {
         // A full table leaves the remaining messages, hails or not, for the next check.
-        if (last + 1 >= HailTableSlots) break;
-        const MailStatus asked =
-            run.pop.Command("TOP " + std::to_string(n) + " " + std::to_string(HailTopLines));
-        if (!asked) {
-            if (asked.error == MailError::Refused) continue;
-            break;
-        }
+        if (taken.last + 1 >= HailTableSlots) break;
         // The whole reply is read, however long: a text over the limit is no
         // hail, and the next reply starts where this one ended.
-        std::string text;
-        bool cut = false;
-        if (!run.pop.ReadBody(text, HailTextLimit, &cut)) break;
-        if (cut) {
-            legacySeen = legacySeen || ReadHail(text).legacySeen;
+        mail::MultilineReply fetched;
+        const MailStatus top = run.pop.Top(n, HailTopLines, fetched, HailTextLimit);
+        if (!top) {
+            if (top.error == MailError::Refused) continue;
+            taken.broken = true;
+            break;
+        }
+        if (fetched.cut) {
+            taken.legacySeen = taken.legacySeen || ReadHail(fetched.text).legacySeen;
             continue;
         }
-        const int slot = ParseHail(text, run.table, last + 1, legacySeen);
+        const int slot = ParseHail(fetched.text, run.table, taken.last + 1, taken.legacySeen);
         if (slot < 0) continue;
-        last = slot;
-        if (!DeleteMessage(run, n, fx)) break;
+        HailIdentity identity;
+        identity.messageId = FetchedMessageId(fetched.text);
+        if (const MailStatus uidl = run.pop.Uidl(n, identity.uid); Broken(uidl)) {
+            run.table[static_cast<std::size_t>(slot)] = HailEntry{};
+            taken.broken = true;
+            break;
+        }
+        if (fx.alreadyLogged && fx.alreadyLogged(identity)) {
+            // Taken at an earlier check whose QUIT never came: only its deletion is due.
+            run.table[static_cast<std::size_t>(slot)] = HailEntry{};
+            if (!DeleteMessage(run, n, fx)) {
+                taken.broken = true;
+                break;
+            }
+            continue;
+        }
+        taken.identities[static_cast<std::size_t>(slot)] = std::move(identity);
+        taken.last = slot;
+        if (!DeleteMessage(run, n, fx)) {
+            taken.broken = true;
+            break;
+        }
     }
-    return last;
+    return taken;
 }
 
 }  // namespace
@@ -102,55 +137,66 @@ CheckEnd CheckForHails(MonitorRun& run, const MonitorEffects& fx) {
         const bool tlsFailure =
             connected.error == MailError::TlsFailed || connected.error == MailError::CertificateRejected;
         ServerBox(fx, ServerErrorTitle, tlsFailure ? connected.text : run.pop.Greeting());
-        Quit(run);
+        Quit(run, After::Failure);
         return CheckEnd::Ended;
     }
 
-    const std::string user = settings.popAddress.substr(0, at);
-    if (const MailStatus sent = run.pop.Command("USER " + user); !sent) {
-        if (StopAsked(run)) return CheckEnd::Stopped;
-        ServerBox(fx, UserNameErrorTitle, sent.error == MailError::Refused ? sent.reply : std::string());
-        Quit(run);
-        return CheckEnd::Ended;
-    }
-    std::string pass = "PASS " + settings.popPassword;
-    const MailStatus loggedIn = run.pop.Command(pass);
-    mail::Cleanse(pass);
-    if (!loggedIn) {
-        if (StopAsked(run)) return CheckEnd::Stopped;
-        const std::string& reply = loggedIn.reply;
-        if (loggedIn.error == MailError::Refused &&
-            (reply.find("Password") != std::string::npos || reply.find("password") != std::string::npos)) {
-            if (fx.setTitle) fx.setTitle(Printable(mail::WithoutSecret(reply, settings.popPassword)));
+    run.pop.SetAllowPlainTextPassword(settings.allowPlainTextPassword);
+    mail::LoginStep reached = mail::LoginStep::Policy;
+    if (const MailStatus login =
+            run.pop.Login(settings.popAddress.substr(0, at), settings.popPassword, &reached);
+        !login) {
+        if (StopAsked(run) || login.error == MailError::Cancelled) return CheckEnd::Stopped;
+        if (login.error == MailError::PlainTextPasswordRefused) {
+            if (fx.showStatusText) fx.showStatusText(PlainTextRefusedStatus);
+            if (fx.beep) fx.beep(PasswordRefusedHz, PasswordRefusedMs);
+            Quit(run, After::Failure);
+            return CheckEnd::Next;
+        }
+        if (reached == mail::LoginStep::User) {
+            ServerBox(fx, UserNameErrorTitle,
+                      login.error == MailError::UserRefused ? login.reply : std::string());
+            Quit(run, After::Failure);
+            return CheckEnd::Ended;
+        }
+        // The refusal as the session gives it: the status word and a reason
+        // of its own, never the server's text, which may echo the password.
+        if (login.error == MailError::PasswordRefused && login.reply.find("password") != std::string::npos) {
+            if (fx.setTitle) fx.setTitle(login.reply);
             if (fx.beep) fx.beep(PasswordRefusedHz, PasswordRefusedMs);
             Wait(run, PasswordTitleMs);
             if (fx.restoreTitle) fx.restoreTitle();
         }
-        Quit(run);
+        Quit(run, After::Failure);
         return StopAsked(run) ? CheckEnd::Stopped : CheckEnd::Next;
     }
 
     mail::MaildropSize size;
     if (const MailStatus stat = run.pop.Stat(size); !stat || size.messages <= 0) {
-        Quit(run);
+        Quit(run, stat ? After::Success : After::Failure);
         return StopAsked(run) ? CheckEnd::Stopped : CheckEnd::Next;
     }
 
-    bool legacySeen = false;
-    const int last = TakeHails(run, size.messages, legacySeen, fx);
+    Taken taken = TakeHails(run, size.messages, fx);
     // Stopped in the middle: nothing was deleted yet (that happens at QUIT),
     // so every hail of this check waits on the server for the next run.
     if (StopAsked(run)) return CheckEnd::Stopped;
-    if (!settings.ignoreQuilletHails && legacySeen && fx.notifyLegacyHails) fx.notifyLegacyHails();
-    if (last >= 0) {
-        ReverseHails(run.table, last);
-        // In the log before QUIT makes the deletions final.
-        if (fx.appendLog) fx.appendLog(run.table, last);
-        Quit(run);
-        if (fx.runPrompt) fx.runPrompt(run.table, last + 1);
+    if (!settings.ignoreQuilletHails && taken.legacySeen && fx.notifyLegacyHails) fx.notifyLegacyHails();
+    const After after = taken.broken ? After::Failure : After::Success;
+    if (taken.last >= 0) {
+        ReverseHails(run.table, taken.last);
+        std::reverse(taken.identities.begin(), taken.identities.begin() + taken.last + 1);
+        // In the log before QUIT makes the deletions final: a hail whose
+        // deletion did not become final is known at the next check.
+        if (fx.appendLog)
+            fx.appendLog(run.table, taken.last,
+                         std::span<const HailIdentity>(taken.identities.data(),
+                                                       static_cast<std::size_t>(taken.last + 1)));
+        Quit(run, after);
+        if (fx.runPrompt) fx.runPrompt(run.table, taken.last + 1);
         return StopAsked(run) ? CheckEnd::Stopped : CheckEnd::Next;
     }
-    Quit(run);
+    Quit(run, after);
     return StopAsked(run) ? CheckEnd::Stopped : CheckEnd::Next;
 }
 
@@ -169,7 +215,7 @@ void MonitorMailHails(MonitorRun& run, int intervalMs, const MonitorEffects& fx)
             beeped = end == CheckEnd::EndedBeeped;
             break;
         }
-        run.wake.WaitFor(std::chrono::milliseconds(intervalMs));
+        run.clock.Pause(std::chrono::milliseconds(intervalMs), run.stop);
     }
     run.pop.Close();
     run.monitorStop = 1;
@@ -205,13 +251,10 @@ mail::Pop3Options MonitorOptions(int replyTimeoutMs) {
 
 MailHailMonitor::MailHailMonitor(int intervalMs, std::atomic<int>& monitorStop, MonitorEffects effects,
                                  int replyTimeoutMs)
-    : pop_(MonitorOptions(replyTimeoutMs)),
+    : pop_(connection_, MonitorOptions(replyTimeoutMs)),
       worker_([this, intervalMs, &monitorStop, effects = std::move(effects)](std::stop_token stop) {
-          std::stop_callback wakeUp(stop, [this] {
-              wake_.Post();
-              pop_.Cancel();
-          });
-          MonitorRun run{pop_, wake_, monitorStop, stop, table_};
+          std::stop_callback cancel(stop, [this] { pop_.Cancel(); });
+          MonitorRun run{pop_, TheSystemClock(), monitorStop, stop, table_};
           MonitorMailHails(run, intervalMs, effects);
       }) {}
 

@@ -9,46 +9,6 @@
 
 namespace chat {
 
-bool MailConnectionLink::Send(std::string_view bytes) { return connection_.SendRaw(bytes).ok(); }
-
-SmtpReply MailConnectionLink::Receive() {
-    SmtpReply reply;
-    for (int lines = 0; lines < MaxReplyLines; ++lines) {
-        std::string line;
-        const mail::MailStatus status = connection_.ReadLine(line);
-        if (!status) {
-            reply.status =
-                status.error == mail::MailError::ConnectionClosed ? ReplyStatus::Closed : ReplyStatus::Failed;
-            return reply;
-        }
-        reply.text += line;
-        reply.text += "\r\n";
-        // A continuation line carries a hyphen behind its code; any other line ends the reply.
-        if (line.size() < 4 || line[3] != '-') {
-            reply.status = ReplyStatus::Ok;
-            return reply;
-        }
-    }
-    // A reply longer than any server sends: taken as it is, judged by its lines so far.
-    reply.status = ReplyStatus::Ok;
-    return reply;
-}
-
-SmtpReply MailConnectionLink::ReceiveBriefly() {
-    const int fullWait = connection_.Timeout();
-    connection_.SetTimeout(fullWait < 0 ? briefWaitMs_ : std::min(fullWait, briefWaitMs_));
-    SmtpReply reply = Receive();
-    connection_.SetTimeout(fullWait);
-    return reply;
-}
-
-std::string MailConnectionLink::StartTls() {
-    const mail::MailStatus status = connection_.StartTls();
-    return status ? std::string() : status.text;
-}
-
-bool MailConnectionLink::Secure() const { return connection_.IsTls(); }
-
 namespace {
 
 HailOutcome Failed(HailEnd end, int errorNumber, std::string reply = {}) {
@@ -56,44 +16,41 @@ HailOutcome Failed(HailEnd end, int errorNumber, std::string reply = {}) {
 }
 
 // A failed connect as the failure table names it; none when it was cancelled.
-std::optional<HailOutcome> ConnectFailure(const mail::MailStatus& status, int errorNumber) {
+std::optional<HailOutcome> ConnectFailure(const mail::MailStatus& status) {
     switch (status.error) {
         case mail::MailError::HostNotFound:
         case mail::MailError::BadServerName:
-            return Failed(HailEnd::HostNotResolved, errorNumber);
+            return Failed(HailEnd::HostNotResolved, status.systemError);
         case mail::MailError::NetworkFailed:
-            return Failed(HailEnd::SocketFailed, errorNumber);
+            return Failed(HailEnd::SocketFailed, status.systemError);
         case mail::MailError::TimedOut:
             return Failed(HailEnd::ConnectFailed, ETIMEDOUT);
         case mail::MailError::Cancelled:
             return std::nullopt;
+        case mail::MailError::TlsFailed:
+        case mail::MailError::CertificateRejected:
+            return Failed(HailEnd::TlsFailed, 0, status.text);
         default:
-            return Failed(HailEnd::ConnectFailed, errorNumber);
+            return Failed(HailEnd::ConnectFailed, status.systemError);
     }
 }
 
 }  // namespace
 
-HailOutcome SendBySmtp(mail::MailConnection& connection, const MailHailSettings& settings,
+HailOutcome SendBySmtp(mail::SmtpSession& session, const MailHailSettings& settings,
                        const HailRequest& request, const MailHailEffects& effects) {
     if (auto bad = CheckHailAddresses(settings.smtpAddress, request.address)) return Failed(*bad, 0);
-    const auto server = ReadServerSetting(settings.smtpServer, SmtpPort);
+    const auto server = mail::ParseServerAddress(settings.smtpServer, mail::SmtpDefaultPort);
     if (!server) return Failed(HailEnd::HostNotResolved, 0);
+    // The name is looked up before the title says the hail connects.
     errno = 0;
     if (!net::ResolveHost(server->host)) return Failed(HailEnd::HostNotResolved, errno);
 
     if (effects.setTitle) effects.setTitle(ConnectingTitle);
-    errno = 0;
-    const mail::MailStatus connected = connection.Connect({server->host, server->port});
-    // The transport keeps the system's error number of a failed connect in errno.
-    const int connectError = errno;
-    if (!connected) {
-        if (auto failure = ConnectFailure(connected, connectError)) return *failure;
+    // Connected, and TLS from the first byte on port 465.
+    if (const mail::MailStatus connected = session.ConnectOnly(settings.smtpServer); !connected) {
+        if (auto failure = ConnectFailure(connected)) return *failure;
         return Failed(HailEnd::ConnectFailed, 0);
-    }
-    if (mail::IsImplicitTlsPort(server->port)) {
-        if (const mail::MailStatus tls = connection.StartTls(); !tls)
-            return Failed(HailEnd::TlsFailed, 0, tls.text);
     }
 
     SmtpHailPlan plan;
@@ -110,9 +67,8 @@ HailOutcome SendBySmtp(mail::MailConnection& connection, const MailHailSettings&
         const std::string address = effects.localAddress ? effects.localAddress() : std::string();
         return effects.composeText ? effects.composeText(address) : std::string();
     };
-    MailConnectionLink link(connection);
-    HailOutcome outcome = RunSmtpHail(link, plan, dialogueEffects);
-    connection.Close();
+    HailOutcome outcome = RunSmtpHail(session, plan, dialogueEffects);
+    session.Close();
     return outcome;
 }
 
@@ -136,7 +92,7 @@ void ApplyHailReport(const HailReport& report, const MailHailEffects& effects) {
 }
 
 void SendMailHail(const HailRequest& request, const MailHailSettings& settings,
-                  const MailHailEffects& effects, mail::MailConnection& connection, std::stop_token stop) {
+                  const MailHailEffects& effects, mail::SmtpSession& session, std::stop_token stop) {
     if (effects.enableHailButton) effects.enableHailButton(false);
     if (effects.setTitle) effects.setTitle(InitiatingHailTitle);
 
@@ -157,7 +113,7 @@ void SendMailHail(const HailRequest& request, const MailHailSettings& settings,
         way.run = effects.runSendmail;
         outcome = RunSendmailHail(settings.smtpAddress, request.address, way);
     } else {
-        outcome = SendBySmtp(connection, settings, request, effects);
+        outcome = SendBySmtp(session, settings, request, effects);
     }
     if (stop.stop_requested()) return;
     ApplyHailReport(HailReportFor(outcome, settings.hailListenLevel), effects);
@@ -166,8 +122,8 @@ void SendMailHail(const HailRequest& request, const MailHailSettings& settings,
 MailHailSender::MailHailSender(HailRequest request, MailHailSettings settings, MailHailEffects effects)
     : worker_([this, request = std::move(request), settings = std::move(settings),
                effects = std::move(effects)](std::stop_token stop) {
-          std::stop_callback cancel(stop, [this] { connection_.Cancel(); });
-          SendMailHail(request, settings, effects, connection_, stop);
+          std::stop_callback cancel(stop, [this] { session_.Cancel(); });
+          SendMailHail(request, settings, effects, session_, stop);
       }) {}
 
 }  // namespace chat

@@ -24,6 +24,7 @@
 #include "chat/mail_hail/sendmail_hail.h"
 #include "chat/mail_hail/smtp_hail.h"
 #include "shared/mail/mail_connection.h"
+#include "shared/mail/smtp_session.h"
 #include "shared/worker.h"
 
 namespace chat {
@@ -56,31 +57,12 @@ struct MailHailEffects {
         runSendmail;
 };
 
-// The SMTP link of the hail dialogue over a connection of the mail transport:
-// a reply is read line by line up to its last line (code and blank).
-// A brief wait is the connection's time-out, cut to briefWaitMs for that one reply.
-class MailConnectionLink : public SmtpLink {
-public:
-    explicit MailConnectionLink(mail::MailConnection& connection, int briefWaitMs = BriefReplyWaitMs)
-        : connection_(connection), briefWaitMs_(briefWaitMs) {}
-    bool Send(std::string_view bytes) override;
-    SmtpReply Receive() override;
-    SmtpReply ReceiveBriefly() override;
-    std::string StartTls() override;
-    bool Secure() const override;
-
-private:
-    mail::MailConnection& connection_;
-    int briefWaitMs_;
-};
-
-// A reply is cut off after this many lines.
-inline constexpr int MaxReplyLines = 200;
-
 // The SMTP way: the server setting read ("host" or "host:port", 25 by
-// default), the host resolved, "Connecting with mail server.", connected
-// (TLS from the first byte on port 465), then the dialogue of RunSmtpHail.
-HailOutcome SendBySmtp(mail::MailConnection& connection, const MailHailSettings& settings,
+// default, the one rule of the mail transport: no IPv6 literals, since the
+// transport speaks IPv4), the host resolved, "Connecting with mail server.",
+// connected (TLS from the first byte on port 465), then the dialogue of
+// RunSmtpHail.
+HailOutcome SendBySmtp(mail::SmtpSession& session, const MailHailSettings& settings,
                        const HailRequest& request, const MailHailEffects& effects);
 
 // Shows what the report says in the order the user sees it: the Hail button
@@ -91,7 +73,7 @@ void ApplyHailReport(const HailReport& report, const MailHailEffects& effects);
 // One hail from its start ("Initiating Hail message.", the Hail button
 // disabled) to its end. Nothing is reported once stop is requested.
 void SendMailHail(const HailRequest& request, const MailHailSettings& settings,
-                  const MailHailEffects& effects, mail::MailConnection& connection, std::stop_token stop);
+                  const MailHailEffects& effects, mail::SmtpSession& session, std::stop_token stop);
 
 class MailHailSender {
 public:
@@ -105,7 +87,8 @@ public:
     void StopAndJoin(const Worker::Wait& wait) { worker_.StopAndJoin(wait); }
 
 private:
-    mail::MailConnection connection_;  // declared first: it outlives the thread
+    mail::MailConnection connection_;  // declared first: they outlive the thread
+    mail::SmtpSession session_{connection_};
     Worker worker_;
 };
 

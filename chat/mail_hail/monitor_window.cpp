@@ -70,6 +70,7 @@ MonitorEffects WindowEffects() {
         s.popAddress = Settings.PopAddress.Get();
         s.popPassword = Settings.PopPassword.Get();
         s.ignoreQuilletHails = Settings.IgnoreQuilletHails != 0;
+        s.allowPlainTextPassword = Settings.AllowPlainPopPassword != 0;
         return s;
     };
     fx.setButtonColor = [](int color) {
@@ -89,8 +90,15 @@ MonitorEffects WindowEffects() {
     };
     fx.setTitle = [](std::string_view text) { SetTitleBar(std::string(text)); };
     fx.restoreTitle = ShowTitle;
+    fx.showStatusText = [](std::string_view text) {
+        StatusText.Set(std::string(text));
+        PutStatus(-1);
+    };
     fx.notifyLegacyHails = StartLegacyNotice;
-    fx.appendLog = [](const HailTable& hails, int last) { AppendHailLog(HailLogFileName, hails, last); };
+    fx.appendLog = [](const HailTable& hails, int last, std::span<const HailIdentity> identities) {
+        if (AppendHailLog(HailLogFileName, hails, last) == 1) AppendSeenHails(SeenHailsFileName, identities);
+    };
+    fx.alreadyLogged = [](const HailIdentity& identity) { return IsHailSeen(SeenHailsFileName, identity); };
     fx.runPrompt = [](const HailTable& hails, int count) {
         NotifyDesktop(hails);
         if (Settings.BeepHailReceived != 0) {

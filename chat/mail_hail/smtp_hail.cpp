@@ -38,22 +38,30 @@ std::vector<std::string_view> Lines(std::string_view reply) {
     return lines;
 }
 
+// One reply as the dialogue sees it: read whole, the connection closed
+// before one came, or nothing came (no reply in time, a broken connection).
+enum class ReplyStatus { Ok, Closed, Failed };
+struct SmtpReply {
+    ReplyStatus status = ReplyStatus::Failed;
+    std::string text;
+};
+
 class Dialogue {
 public:
-    Dialogue(SmtpLink& link, const SmtpHailPlan& plan, const SmtpHailEffects& effects)
-        : link_(link), plan_(plan), effects_(effects) {}
+    Dialogue(mail::SmtpSession& session, const SmtpHailPlan& plan, const SmtpHailEffects& effects)
+        : session_(session), plan_(plan), effects_(effects) {}
 
     HailOutcome Run() {
         if (auto bad = CheckHailAddresses(plan_.sender, plan_.recipient)) return Fail(*bad, {});
-        const SmtpReply greeting = link_.Receive();
+        const SmtpReply greeting = Receive();
         if (greeting.status != ReplyStatus::Ok) return {HailEnd::GreetingFailed, {}, 0, false};
         if (auto failed = plan_.way == SmtpWay::PlainHelo ? PlainHello() : SubmissionHello()) return *failed;
 
         SmtpReply reply = Exchange(MailFromLine(plan_.sender));
         if (!Positive(reply, "250")) return Fail(HailEnd::MailFromRefused, reply);
-        const bool sent = link_.Send(RcptToLine(plan_.recipient));
+        const bool sent = Send(RcptToLine(plan_.recipient));
         if (effects_.setTitle) effects_.setTitle(SendingToServerTitle);
-        reply = sent ? link_.Receive() : SmtpReply{ReplyStatus::Closed, {}};
+        reply = sent ? Receive() : SmtpReply{ReplyStatus::Closed, {}};
         if (!Positive(reply, "250")) return Fail(HailEnd::RcptToRefused, reply);
 
         HailOutcome outcome;
@@ -67,17 +75,38 @@ public:
             if (outcome.end != HailEnd::Sent) outcome.reply = reply.text;
         }
         const bool failed = outcome.end != HailEnd::Sent;
-        const SmtpReply quit = !link_.Send(QuitLine) ? SmtpReply{ReplyStatus::Closed, {}}
-                               : failed              ? link_.ReceiveBriefly()
-                                                     : link_.Receive();
+        const SmtpReply quit = !Send(QuitLine) ? SmtpReply{ReplyStatus::Closed, {}}
+                               : failed        ? ReceiveBriefly()
+                                               : Receive();
         outcome.quitAnswered = quit.status == ReplyStatus::Ok && !quit.text.empty();
         return outcome;
     }
 
 private:
+    bool Send(std::string_view bytes) { return session_.SendRaw(bytes).ok(); }
+
+    // A reply of the session. A line without a valid code counts as a reply
+    // (one that is never positive), as does a reply cut at its line limit.
+    SmtpReply Receive(int waitMs = -1) {
+        mail::SmtpReply reply;
+        const mail::MailStatus status = session_.ReadReply(reply, waitMs);
+        if (status) return {ReplyStatus::Ok, ReplyText(reply)};
+        switch (status.error) {
+            case mail::MailError::MalformedReply:
+            case mail::MailError::ReplyTooLong:
+                return {ReplyStatus::Ok, ReplyText(session_.LastReply())};
+            case mail::MailError::ConnectionClosed:
+                return {ReplyStatus::Closed, {}};
+            default:
+                return {ReplyStatus::Failed, {}};
+        }
+    }
+    // For a reply that may never come.
+    SmtpReply ReceiveBriefly() { return Receive(BriefReplyWaitMs); }
+
     SmtpReply Exchange(std::string_view line) {
-        if (!link_.Send(line)) return {ReplyStatus::Closed, {}};
-        return link_.Receive();
+        if (!Send(line)) return {ReplyStatus::Closed, {}};
+        return Receive();
     }
 
     bool Positive(const SmtpReply& reply, std::string_view code) const {
@@ -86,7 +115,7 @@ private:
     }
 
     HailOutcome Fail(HailEnd end, const SmtpReply& reply) {
-        link_.Send(QuitLine);
+        Send(QuitLine);
         return {end, reply.text, 0, false};
     }
 
@@ -100,7 +129,7 @@ private:
         // greeted again: its reply is waited for only briefly.
         reply = Exchange(helo);
         if (!Positive(reply, "250")) return Fail(HailEnd::HeloRefusedAgain, reply);
-        reply = link_.ReceiveBriefly();
+        reply = ReceiveBriefly();
         if (reply.status == ReplyStatus::Ok && !Positive(reply, "250"))
             return Fail(HailEnd::HeloRefusedAgain, reply);
         return std::nullopt;
@@ -113,16 +142,16 @@ private:
         EhloOffer offer = ReadEhloOffer(reply.text);
         bool tlsTried = false;
         for (;;) {
-            switch (NextSubmissionStep(offer, link_.Secure(), !plan_.password.empty())) {
+            switch (NextSubmissionStep(offer, session_.IsTls(), !plan_.password.empty())) {
                 case SubmissionStep::StartTls: {
                     if (tlsTried)
                         return Fail(HailEnd::TlsFailed, {ReplyStatus::Ok, std::string(TlsNotStartedText)});
                     tlsTried = true;
                     reply = Exchange(StartTlsLine);
                     if (!Positive(reply, "220")) return Fail(HailEnd::TlsFailed, reply);
-                    const std::string reason = link_.StartTls();
+                    const mail::MailStatus tls = session_.Link().StartTls();
                     // The connection is in no state for a QUIT after a failed handshake.
-                    if (!reason.empty()) return HailOutcome{HailEnd::TlsFailed, reason, 0, false};
+                    if (!tls) return HailOutcome{HailEnd::TlsFailed, tls.text, 0, false};
                     reply = Exchange(ehlo);
                     if (!Positive(reply, "250")) return Fail(HailEnd::HeloRefused, reply);
                     offer = ReadEhloOffer(reply.text);
@@ -148,7 +177,7 @@ private:
         }
     }
 
-    SmtpLink& link_;
+    mail::SmtpSession& session_;
     const SmtpHailPlan& plan_;
     const SmtpHailEffects& effects_;
 };
@@ -158,40 +187,6 @@ private:
 SmtpWay ChooseSmtpWay(int port, bool smtpPasswordSet) {
     if (port == SubmissionPort || port == SubmissionTlsPort || smtpPasswordSet) return SmtpWay::Submission;
     return SmtpWay::PlainHelo;
-}
-
-std::optional<ServerSetting> ReadServerSetting(std::string_view setting, int defaultPort) {
-    ServerSetting result;
-    result.port = defaultPort;
-    std::string_view portText;
-    bool hasPort = false;
-    if (setting.starts_with('[')) {
-        const auto close = setting.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        result.host = std::string(setting.substr(1, close - 1));
-        const std::string_view rest = setting.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != ':') return std::nullopt;
-            portText = rest.substr(1);
-            hasPort = true;
-        }
-    } else {
-        const auto colon = setting.find(':');
-        if (colon != std::string_view::npos && setting.find(':', colon + 1) == std::string_view::npos) {
-            result.host = std::string(setting.substr(0, colon));
-            portText = setting.substr(colon + 1);
-            hasPort = true;
-        } else {
-            result.host = std::string(setting);  // a name, or an IPv6 address without brackets
-        }
-    }
-    if (result.host.empty()) return std::nullopt;
-    if (hasPort) {
-        if (!AllDigits(portText) || portText.size() > 5) return std::nullopt;
-        result.port = std::stoi(std::string(portText));
-        if (result.port < 1 || result.port > 65535) return std::nullopt;
-    }
-    return result;
 }
 
 std::string EhloNameFor(std::string_view localAddress) {
@@ -283,8 +278,15 @@ std::optional<HailEnd> CheckHailAddresses(std::string_view sender, std::string_v
     return std::nullopt;
 }
 
-HailOutcome RunSmtpHail(SmtpLink& link, const SmtpHailPlan& plan, const SmtpHailEffects& effects) {
-    return Dialogue(link, plan, effects).Run();
+std::string ReplyText(const mail::SmtpReply& reply) {
+    std::string text;
+    for (const std::string& line : reply.lines) text += line + std::string(Crlf);
+    return text;
+}
+
+HailOutcome RunSmtpHail(mail::SmtpSession& session, const SmtpHailPlan& plan,
+                        const SmtpHailEffects& effects) {
+    return Dialogue(session, plan, effects).Run();
 }
 
 }  // namespace chat

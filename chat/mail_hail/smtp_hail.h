@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The SMTP dialogue of a mail hail, as a script over a connection the caller
-// owns. The worker resolves and connects (those failures are its own:
+// The SMTP dialogue of a mail hail, over the shared SMTP session the caller
+// owns (its low-level calls: the hail has rules of its own for judging
+// replies). The worker resolves and connects (those failures are its own:
 // HailEnd::SocketFailed, HostNotResolved, ConnectFailed), then hands the
-// connection to RunSmtpHail, which reads the greeting, says who it is, sends
-// the hail and QUIT, and tells how it ended.
+// session to RunSmtpHail, which reads the greeting, says who it is, sends the
+// hail and QUIT, and tells how it ended.
 //
 // Two ways:
 // - PlainHelo, for a plain server on port 25 without a password: "HELO"
@@ -31,6 +32,7 @@
 #include <string_view>
 
 #include "chat/hail/hail_failures.h"
+#include "shared/mail/smtp_session.h"
 
 namespace chat {
 
@@ -43,42 +45,6 @@ inline constexpr int SubmissionPort = 587;
 inline constexpr int SubmissionTlsPort = 465;  // TLS from the first byte
 
 SmtpWay ChooseSmtpWay(int port, bool smtpPasswordSet);
-
-// "host" or "host:port" ("[v6]" or "[v6]:port"); none when the port is not a
-// number from 1 to 65535 or the host is empty.
-struct ServerSetting {
-    std::string host;
-    int port = SmtpPort;
-    bool operator==(const ServerSetting&) const = default;
-};
-std::optional<ServerSetting> ReadServerSetting(std::string_view setting, int defaultPort);
-
-// One complete reply as the connection read it: every line up to the last,
-// whose code is followed by a blank, each with its CR LF.
-enum class ReplyStatus { Ok, Closed, Failed };
-struct SmtpReply {
-    ReplyStatus status = ReplyStatus::Failed;
-    std::string text;
-};
-
-// What the dialogue needs from a connection. The transport's adapter makes
-// one from a real connection; tests use a scripted server.
-class SmtpLink {
-public:
-    virtual ~SmtpLink() = default;
-    // Sends all bytes; false when the connection broke.
-    virtual bool Send(std::string_view bytes) = 0;
-    // Waits for and reads one complete reply (bounded by a time-out).
-    virtual SmtpReply Receive() = 0;
-    // The same, waiting at most BriefReplyWaitMs, for a reply that may
-    // never come. A time-out is ReplyStatus::Failed.
-    virtual SmtpReply ReceiveBriefly() = 0;
-    // Starts TLS and verifies the server's certificate and name. Returns an
-    // empty text on success, else the reason to show.
-    virtual std::string StartTls() = 0;
-    // The connection is encrypted (from the first byte on port 465, or after StartTls).
-    virtual bool Secure() const = 0;
-};
 
 struct SmtpHailPlan {
     SmtpWay way = SmtpWay::PlainHelo;
@@ -113,6 +79,10 @@ std::string AuthPlainLine(std::string_view user, std::string_view password);
 inline constexpr std::string_view AuthLoginLine = "AUTH LOGIN\r\n";
 std::string Base64Line(std::string_view text);
 
+// A reply as the dialogue judges it: the lines as the server sent them, each
+// ended by CR LF.
+std::string ReplyText(const mail::SmtpReply& reply);
+
 // The plain way's rule: at least 4 characters, the first three the code and
 // the fourth a blank.
 bool IsPositivePlain(std::string_view reply, std::string_view code);
@@ -143,6 +113,6 @@ bool IsProperMailAddress(std::string_view address);
 // worker asks before it connects; RunSmtpHail asks again and then only says QUIT.
 std::optional<HailEnd> CheckHailAddresses(std::string_view sender, std::string_view recipient);
 
-HailOutcome RunSmtpHail(SmtpLink& link, const SmtpHailPlan& plan, const SmtpHailEffects& effects);
+HailOutcome RunSmtpHail(mail::SmtpSession& session, const SmtpHailPlan& plan, const SmtpHailEffects& effects);
 
 }  // namespace chat

@@ -17,5 +17,8 @@ constexpr int AccountReplyName = 1018;
 constexpr int AccountSave = 1019;
 constexpr int AccountCancel = 1020;
 constexpr int AccountUseSendmail = 1024;
+// "Allow the password without encryption" (POP3) and the line saying what it risks.
+constexpr int AccountAllowPlainPassword = 1025;
+constexpr int AccountPlainPasswordRisk = 1026;
 
 }  // namespace chat

@@ -129,17 +129,20 @@ win::DialogTemplate AccountSettingsTemplate() {
     d.id = AccountSettingsDialogId;
     d.title = "Internet account settings for Vantrel";
     d.cx = 310;
-    d.cy = 250;
+    d.cy = 280;
     d.controls = {
-        Label(NoId, 8, 226, 294, 20, "Internet account settings for Vantrel", win::CenterText,
+        Label(NoId, 8, 256, 294, 20, "Internet account settings for Vantrel", win::CenterText,
               "14.Tms Rmn Bold Italic"),
-        Group(6, 154, 298, 68, " Settings for receiving hailing messages "),
-        Label(NoId, 12, 198, 70, 12, "Pop server"),
-        Entry(AccountPopServer, 86, 198, 210, 12, 80),
-        Label(NoId, 12, 182, 70, 12, "Mail address"),
-        Entry(AccountPopAddress, 86, 182, 210, 12, 80),
-        Label(NoId, 12, 166, 70, 12, "Password"),
-        Entry(AccountPopPassword, 86, 166, 210, 12, 80, win::HiddenInput),
+        Group(6, 154, 298, 98, " Settings for receiving hailing messages "),
+        Label(NoId, 12, 228, 70, 12, "Pop server"),
+        Entry(AccountPopServer, 86, 228, 210, 12, 80),
+        Label(NoId, 12, 212, 70, 12, "Mail address"),
+        Entry(AccountPopAddress, 86, 212, 210, 12, 80),
+        Label(NoId, 12, 196, 70, 12, "Password"),
+        Entry(AccountPopPassword, 86, 196, 210, 12, 80, win::HiddenInput),
+        CheckBox(AccountAllowPlainPassword, 12, 176, 286, 12, "Allow the password without encryption"),
+        Label(AccountPlainPasswordRisk, 24, 160, 274, 12,
+              "Risky: anyone on the network path can read the password."),
         Group(6, 50, 298, 100, " Settings for sending Hailing messages "),
         CheckBox(AccountUseSendmail, 12, 128, 286, 12, "Use OS/2's sendmail - not Vantrel's"),
         Label(NoId, 12, 112, 70, 12, "SMTP server"),

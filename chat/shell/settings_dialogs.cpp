@@ -371,6 +371,7 @@ std::intptr_t AccountSettingsProc(win::Hwnd dialog, const win::Message& m) {
             CenterOnScreen(dialog);
             LoadSettings();
             win::SetCheck(dialog, AccountUseSendmail, Settings.UseSystemSendmail == 1 ? 1 : 0);
+            win::SetCheck(dialog, AccountAllowPlainPassword, Settings.AllowPlainPopPassword != 0 ? 1 : 0);
             for (const AccountEntry& e : AccountEntries)
                 win::SetItemText(dialog, e.id, (Settings.*e.field).Get());
             return 0;
@@ -379,6 +380,7 @@ std::intptr_t AccountSettingsProc(win::Hwnd dialog, const win::Message& m) {
                 for (const AccountEntry& e : AccountEntries)
                     (Settings.*e.field).Set(win::ItemText(dialog, e.id));
                 Settings.UseSystemSendmail = win::Check(dialog, AccountUseSendmail) != 0 ? 1 : 0;
+                Settings.AllowPlainPopPassword = win::Check(dialog, AccountAllowPlainPassword) != 0 ? 1 : 0;
                 SaveSettings();
                 BuildTitle();
                 win::PostClose(dialog);

@@ -43,6 +43,8 @@ namespace {
 
 constexpr const char* App = "Quillet";
 constexpr const char* BlockKey = "WINPOS";
+// "1" when the POP3 password may go without encryption (see settings.h).
+constexpr const char* AllowPlainPopKey = "POPPLAIN";
 
 struct StringSetting {
     const char* key;
@@ -127,6 +129,7 @@ profile::ProfileFile* OpenedProfile(Store& store) {
 void ApplyDefaults(std::int32_t startPhrasesAtStartup) {
     ApplyBlockDefaults(Settings, startPhrasesAtStartup);
     for (const StringSetting& setting : LoadOrder) (Settings.*setting.field).Set("");
+    Settings.AllowPlainPopPassword = 0;
 }
 
 // A C string of at most bufferSize - 1 characters.
@@ -192,6 +195,13 @@ bool SaveTo(profile::ProfileFile& file, bool& cannotProtect) {
         changes.push_back({Change::Remove, setting.key, ""});
     }
 
+    // Written only once allowed, so that a profile of a program that never
+    // offered the choice keeps its keys.
+    if (Settings.AllowPlainPopPassword != 0)
+        changes.push_back({Change::Text, AllowPlainPopKey, "1"});
+    else if (stored.Data(App, AllowPlainPopKey))
+        changes.push_back({Change::Remove, AllowPlainPopKey, ""});
+
     return file.Update([&](profile::IniDocument& document) {
         for (const Change& change : changes) {
             switch (change.kind) {
@@ -234,6 +244,7 @@ void LoadRecord(Store& store, bool& unreadable) {
         text.Set(setting.password ? ReadPassword(contents, setting.key, text.Capacity(), unreadable)
                                   : contents.String(App, setting.key, "", text.Capacity()));
     }
+    Settings.AllowPlainPopPassword = contents.String(App, AllowPlainPopKey, "", 8) == "1" ? 1 : 0;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #pragma once
 // The chat program's one settings record. It is stored in the profile under
 // the application "Quillet": a 240-byte block "WINPOS" of 60 little-endian
-// signed 32-bit words, plus sixteen strings. Every field may be read and
+// signed 32-bit words, plus sixteen strings and the key "POPPLAIN". Every field may be read and
 // written from any thread (atomic words, lock-guarded texts).
 
 #include <atomic>
@@ -86,6 +86,11 @@ struct SettingsRecord {
     SharedText PgpProgram{260};      // "PEXEFILE"
     SharedText PgpPassPhrase{260};   // "PPASSWORD", kept protected
     SharedText PgpUserId{260};       // "PUSERID"
+
+    // Outside the block, under a key of its own (the block's layout stays as
+    // stored files have it): "POPPLAIN" = "1" when the user allowed the POP3
+    // password to go without encryption; absent or anything else: not allowed.
+    SettingWord AllowPlainPopPassword{0};
 };
 
 static_assert(sizeof(SettingWord) == 4, "one stored word per field");

@@ -2,8 +2,6 @@
 #include "mailcheck/check/check_run.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 
 #include "mailcheck/check/mailbox.h"
 #include "mailcheck/state/checker_flags.h"
@@ -34,7 +32,7 @@ ScanEnd ScanForHails(mail::Pop3Session& pop, const std::string& statReply, Worke
                 const CheckFailure failure =
                     fetch == HeaderFetch::TooLong ? CheckFailure::ReplyTooLong : CheckFailure::NoTopReply;
                 EndSession(pop);
-                if (!PauseFor(stop, FailurePauseMs)) return ScanEnd::Failed;
+                if (!PauseFor(*fx.clock, stop, FailurePauseMs)) return ScanEnd::Failed;
                 fx.showStatus(CheckFailureText(family, failure));
                 return ScanEnd::Failed;
             }
@@ -53,12 +51,8 @@ void ActOnHail(const CheckerSettings& s, const CheckEffects& fx) {
 
 }  // namespace
 
-bool PauseFor(std::stop_token stop, int ms) {
-    if (stop.stop_requested()) return false;
-    std::mutex mutex;
-    std::condition_variable_any cv;
-    std::unique_lock lock(mutex);
-    return !cv.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+bool PauseFor(Clock& clock, std::stop_token stop, int ms) {
+    return clock.Pause(std::chrono::milliseconds(ms), stop);
 }
 
 int AutocheckPauseSeconds(int autocheckSeconds) {
@@ -76,7 +70,7 @@ CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_toke
     }
     fx.showTitle(s.MailServer);
     while (ChecksPaused != 0 || (family == WorkerFamily::Autocheck && PreviewRequested != 0)) {
-        if (!PauseFor(stop, PausePollMs)) return CheckEnd::Stopped;
+        if (!PauseFor(*fx.clock, stop, PausePollMs)) return CheckEnd::Stopped;
     }
     fx.showStatus(std::string(CheckingText));
 
@@ -84,7 +78,7 @@ CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_toke
     if (stop.stop_requested()) return CheckEnd::Stopped;
     if (!box.ok) {
         EndSession(pop);
-        if (!PauseFor(stop, FailurePauseMs)) return CheckEnd::Stopped;
+        if (!PauseFor(*fx.clock, stop, FailurePauseMs)) return CheckEnd::Stopped;
         fx.showStatus(CheckFailureText(family, box.failure, box.reply, box.detail));
         return CheckEnd::Done;
     }
@@ -120,7 +114,7 @@ void RunCheckOnce(mail::Pop3Session& pop, std::stop_token stop, const CheckEffec
     fx.setStatusColor(CheckingColor);
     fx.enableStatus();
     if (RunOneCheck(pop, WorkerFamily::CheckOnce, stop, fx) == CheckEnd::Stopped) return;
-    if (kept == NotCheckingColor && !PauseFor(stop, RedRestoreDelayMs)) return;
+    if (kept == NotCheckingColor && !PauseFor(*fx.clock, stop, RedRestoreDelayMs)) return;
     fx.setStatusColor(kept);
 }
 
@@ -135,7 +129,7 @@ void RunAutocheck(mail::Pop3Session& pop, std::stop_token stop, const CheckEffec
             StopAutocheck = 1;
             return;
         }
-        if (!PauseFor(stop, AutocheckPauseSeconds(seconds) * 1000)) return;
+        if (!PauseFor(*fx.clock, stop, AutocheckPauseSeconds(seconds) * 1000)) return;
         if (StopAutocheck != 0) return;
     }
 }

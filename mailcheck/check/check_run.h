@@ -2,9 +2,10 @@
 #pragma once
 // The two check workers' runs: one check (CheckOnceWorker) and the loop of
 // checks (AutocheckWorker). They talk to the window and the user only through
-// CheckEffects, so tests can run them against a real server with recorders.
-// A stop request ends a run at once: the session's socket is cancelled by the
-// worker that owns it, every pause is cut short, and nothing more is shown.
+// CheckEffects and wait only on its clock, so tests run them over a scripted
+// session with recorders and a clock that only counts. A stop request ends a
+// run at once: the session's socket is cancelled by the worker that owns it,
+// every pause is cut short, and nothing more is shown.
 
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "mailcheck/state/check_texts.h"
 #include "mailcheck/state/checker_settings.h"
+#include "shared/clock.h"
 #include "shared/mail/pop3_session.h"
 
 namespace mailcheck {
@@ -30,6 +32,7 @@ inline constexpr int NotCheckingColor = 2;  // red
 inline constexpr int FlashColor = -2;       // white
 
 struct CheckEffects {
+    Clock* clock = &TheSystemClock();  // every pause of the run
     std::function<CheckerSettings()> loadSettings;
     std::function<void(const std::string&)> showStatus;  // CheckerStatus text
     std::function<void(const std::string&)> showTitle;   // CheckerTitle text
@@ -46,8 +49,8 @@ struct CheckEffects {
     std::function<void(std::stop_token)> runPreview;
 };
 
-// Sleeps up to ms; false when a stop was requested (at once).
-bool PauseFor(std::stop_token stop, int ms);
+// Pauses ms on the clock; false when a stop was requested (at once).
+bool PauseFor(Clock& clock, std::stop_token stop, int ms);
 
 enum class CheckEnd { Done, Stopped, Incomplete };
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stop_token>
 
+#include "shared/mail/mail_connection.h"
 #include "shared/mail/pop3_session.h"
 #include "shared/worker.h"
 
@@ -17,7 +18,7 @@ public:
     using Run = std::function<void(mail::Pop3Session&, std::stop_token)>;
 
     CheckWorker(mail::Pop3Options options, Run run)
-        : session_(options), worker_([this, run = std::move(run)](std::stop_token stop) {
+        : session_(connection_, options), worker_([this, run = std::move(run)](std::stop_token stop) {
               std::stop_callback cancel(stop, [this] { session_.Cancel(); });
               run(session_, stop);
           }) {}
@@ -30,7 +31,8 @@ public:
     void StopAndJoin(const Worker::Wait& wait) { worker_.StopAndJoin(wait); }
 
 private:
-    mail::Pop3Session session_;  // declared first: it outlives the thread
+    mail::MailConnection connection_;  // declared first: they outlive the thread
+    mail::Pop3Session session_;
     Worker worker_;
 };
 

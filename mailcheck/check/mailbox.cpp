@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "mailcheck/check/mailbox.h"
 
-#include <algorithm>
-
-#include "shared/mail/dot_stuffing.h"
-#include "shared/mail/mail_text.h"
-
 namespace mailcheck {
 namespace {
 
@@ -19,10 +14,8 @@ MailboxResult Failed(CheckFailure failure, std::string reply = {}, std::string d
     return {false, failure, std::move(reply), std::move(detail), {}};
 }
 
-// A command of the login: refused, unanswered, or a line no server needs.
-MailboxResult CommandFailed(const mail::MailStatus& st, const mail::Pop3Session& pop, CheckFailure refused,
-                            CheckFailure noReply, const std::string& secret) {
-    if (st.error == MailError::Refused) return Failed(refused, mail::WithoutSecret(pop.LastReply(), secret));
+// A step that did not get its "+OK": refused, unanswered, or a line no server needs.
+MailboxResult StepFailed(const mail::MailStatus& st, CheckFailure refused, CheckFailure noReply) {
     if (st.error == MailError::BadCommand) return Failed(refused);  // a line break in it: nothing was sent
     if (st.error == MailError::LineTooLong) return Failed(CheckFailure::ReplyTooLong);
     if (IsTlsError(st.error)) return Failed(CheckFailure::TlsFailed, {}, st.text);
@@ -33,7 +26,7 @@ MailboxResult CommandFailed(const mail::MailStatus& st, const mail::Pop3Session&
 
 mail::Pop3Options CheckerPop3Options() {
     return {.tls = mail::TlsPolicy::IfOffered,
-            .allowPlainTextPassword = true,
+            .allowPlainTextPassword = false,
             .timeoutMs = ReplyWaitMs,
             .maxLine = MaxReplyLine};
 }
@@ -56,15 +49,26 @@ MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& setting
                 return Failed(CheckFailure::NoGreeting);
         }
     }
-    if (auto st = pop.Command("USER " + settings.UserName); !st)
-        return CommandFailed(st, pop, CheckFailure::UserRefused, CheckFailure::NoUserReply,
-                             settings.Password);
-    if (auto st = pop.Command("PASS " + settings.Password); !st)
-        return CommandFailed(st, pop, CheckFailure::PassRefused, CheckFailure::NoPassReply,
-                             settings.Password);
-    if (auto st = pop.Command("STAT"); !st)
-        return CommandFailed(st, pop, CheckFailure::StatRefused, CheckFailure::NoStatReply,
-                             settings.Password);
+    pop.SetAllowPlainTextPassword(settings.AllowPlainTextPassword);
+    mail::LoginStep reached = mail::LoginStep::Policy;
+    if (const mail::MailStatus login = pop.Login(settings.UserName, settings.Password, &reached); !login) {
+        switch (login.error) {
+            case MailError::PlainTextPasswordRefused:
+                return Failed(CheckFailure::PlainTextRefused);
+            case MailError::UserRefused:
+                return Failed(CheckFailure::UserRefused, login.reply);
+            case MailError::PasswordRefused:
+                return Failed(CheckFailure::PassRefused, login.reply);
+            default:
+                return reached == mail::LoginStep::User
+                           ? StepFailed(login, CheckFailure::UserRefused, CheckFailure::NoUserReply)
+                           : StepFailed(login, CheckFailure::PassRefused, CheckFailure::NoPassReply);
+        }
+    }
+    if (const mail::MailStatus st = pop.Command("STAT"); !st) {
+        if (st.error == MailError::Refused) return Failed(CheckFailure::StatRefused, pop.LastReply());
+        return StepFailed(st, CheckFailure::StatRefused, CheckFailure::NoStatReply);
+    }
     MailboxResult ok;
     ok.ok = true;
     ok.statReply = pop.LastReply();
@@ -80,32 +84,21 @@ HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string&
 HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers) {
     headers.clear();
     std::string status;
-    mail::MailStatus st = pop.ReadStatusLine(status);
-    if (st && !mail::IsPop3Positive(status)) st = mail::MailStatus::Fail(MailError::Refused, status);
-    if (!st) {
-        if (st.error == MailError::Refused) return HeaderFetch::Refused;
+    if (const mail::MailStatus st = pop.ReadStatusLine(status); !st)
         return st.error == MailError::LineTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
-    }
-    std::size_t received = 0;
-    std::string line;
-    for (;;) {
-        const mail::MailStatus read = pop.Connection().ReadLine(line);
-        if (!read) return read.error == MailError::LineTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
-        received += line.size() + 2;
-        if (received > MaxTopReply) return HeaderFetch::TooLong;
-        if (mail::IsBodyTerminator(line)) return HeaderFetch::Ok;
-        const std::string_view unstuffed = mail::DotUnstuffLine(line);
-        if (headers.size() < HeaderBufferSize) {
-            headers.append(unstuffed.substr(0, HeaderBufferSize - headers.size()));
-            headers.append("\r\n", std::min<std::size_t>(2, HeaderBufferSize - headers.size()));
-        }
-    }
+    if (!mail::IsPop3Positive(status)) return HeaderFetch::Refused;
+    mail::MultilineReply body;
+    const mail::MailStatus read =
+        mail::ReadMultilineReply(pop.Link(), {MaxReplyLine, HeaderBufferSize, MaxTopReply}, body);
+    if (!read) return read.error == MailError::ReplyTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
+    headers = std::move(body.text);
+    return HeaderFetch::Ok;
 }
 
 void EndSession(mail::Pop3Session& pop) {
     // The checker changes nothing on the server: QUIT is sent without
     // waiting for its answer, so a silent server holds nothing up.
-    if (pop.Connection().IsOpen()) pop.SendCommand("QUIT");
+    if (pop.Link().IsOpen()) pop.SendCommand("QUIT");
     pop.Close();
 }
 

@@ -21,8 +21,9 @@ inline constexpr std::size_t HeaderBufferSize = 4096;
 inline constexpr std::size_t MaxTopReply = 1024 * 1024;  // a TOP answer longer than this is not headers
 
 // The options of every checker session: STLS when the server offers it, TLS
-// from the first byte on port 995, certificates checked. A server without TLS
-// still gets the password, as POP3 on port 110 always did.
+// from the first byte on port 995, certificates checked. The password goes
+// out in plain text only to a server on this machine, or when the settings
+// allow it (OpenMailbox sets that from the settings it is given).
 mail::Pop3Options CheckerPop3Options();
 
 struct MailboxResult {
@@ -33,12 +34,13 @@ struct MailboxResult {
     std::string statReply;  // the positive STAT reply, without its line end
 };
 
-// Connect, greeting, USER, PASS, STAT.
+// Connect, greeting, the login (USER, PASS), STAT.
 MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& settings);
 
 enum class HeaderFetch { Ok, Refused, NoReply, TooLong };
-// "TOP n 0" and its answer: the first 4096 characters of the headers (dot
-// rule undone, lines ended by CR LF) in headers.
+// "TOP n 0" and its answer: the headers' first whole lines up to 4096
+// characters (dot rule undone, lines ended by CR LF) in headers. The whole
+// answer is read; one longer than 1 MiB ends the exchange (TooLong).
 HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string& headers);
 // The answer of a "TOP n 0" already sent, read as FetchHeaders reads it.
 HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers);

@@ -2,12 +2,10 @@
 #include "mailcheck/preview/preview_run.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "mailcheck/check/check_run.h"
 #include "mailcheck/check/mailbox.h"
 #include "platform/files/private_file.h"
-#include "shared/mail/dot_stuffing.h"
 #include "shared/mail/mail_text.h"
 
 namespace mailcheck {
@@ -24,17 +22,14 @@ bool LoggedIn(mail::Pop3Session& pop, const CheckerSettings& settings, std::stri
 std::vector<std::string> ReadUidList(mail::Pop3Session& pop) {
     std::vector<std::string> uids;
     if (!pop.Command("UIDL")) return uids;
-    std::string body;
-    if (!pop.ReadBody(body, MaxTopReply)) return {};
-    for (const std::string& line : mail::SplitLines(body)) {
-        const std::size_t blank = line.find(' ');
-        long long n = 0;
-        if (blank == std::string::npos ||
-            std::from_chars(line.data(), line.data() + blank, n).ec != std::errc{} || n < 1 ||
-            n > MessageTableSize)
-            continue;
-        if (uids.size() < static_cast<std::size_t>(n)) uids.resize(static_cast<std::size_t>(n));
-        uids[static_cast<std::size_t>(n - 1)] = line.substr(blank + 1);
+    mail::MultilineReply body;
+    if (!mail::ReadMultilineReply(pop.Link(), {MaxReplyLine, MaxTopReply, MaxTopReply}, body)) return {};
+    for (const std::string& line : mail::SplitLines(body.text)) {
+        const auto entry = mail::ParseUidlLine(line);
+        if (!entry || entry->number < 1 || entry->number > MessageTableSize) continue;
+        const auto n = static_cast<std::size_t>(entry->number);
+        if (uids.size() < n) uids.resize(n);
+        uids[n - 1] = entry->uid;
     }
     return uids;
 }
@@ -61,7 +56,7 @@ void RunQuery(mail::Pop3Session& pop, std::stop_token stop, const CheckerSetting
                 const std::string number = std::to_string(i + 1);
                 commands += "LIST " + number + "\r\nTOP " + number + " 0\r\n";
             }
-            if (!pop.Connection().SendRaw(commands)) break;
+            if (!pop.Link().SendRaw(commands)) break;
             for (int i = first; i < end && !stop.stop_requested(); ++i) {
                 std::string reply;
                 if (!pop.ReadStatusLine(reply)) {
@@ -87,25 +82,19 @@ void RunQuery(mail::Pop3Session& pop, std::stop_token stop, const CheckerSetting
 }
 
 std::string FetchMessageText(mail::Pop3Session& pop, long long number, int maxLines) {
-    std::string reply;
     if (!pop.SendCommand("TOP " + std::to_string(number) + " " + std::to_string(maxLines))) return {};
     std::string line;
     if (!pop.ReadStatusLine(line)) return {};
-    reply = line + "\r\n";
+    std::string reply = line + "\r\n";
     if (!mail::IsPop3Positive(line)) return MessageTextFromTop(reply);
-    std::size_t received = 0;
-    for (;;) {
-        if (!pop.Connection().ReadLine(line)) break;
-        received += line.size() + 2;
-        if (received > MaxTopReply) break;
-        const bool last = mail::IsBodyTerminator(line);
-        const std::string_view text = last ? std::string_view(".") : mail::DotUnstuffLine(line);
-        if (reply.size() < MaxMessageText) {
-            reply.append(text.substr(0, MaxMessageText - reply.size()));
-            reply.append("\r\n", std::min<std::size_t>(2, MaxMessageText - reply.size()));
-        }
-        if (last) break;
-    }
+    // What the view keeps, as the reply was gathered: the status line, the
+    // whole lines that fit and the "." line, within MaxMessageText.
+    const std::size_t room = MaxMessageText > reply.size() + 3 ? MaxMessageText - reply.size() - 3 : 0;
+    mail::MultilineReply body;
+    const mail::MailStatus read =
+        mail::ReadMultilineReply(pop.Link(), {MaxReplyLine, room, MaxTopReply}, body);
+    reply += body.text;
+    if (read) reply += ".\r\n";
     return MessageTextFromTop(reply);
 }
 
@@ -113,7 +102,7 @@ void RunView(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings
              const std::vector<long long>& numbers, const PreviewEffects& fx) {
     if (LoggedIn(pop, settings)) {
         for (std::size_t i = 0; i < numbers.size() && !stop.stop_requested(); ++i) {
-            if (i > 0 && !PauseFor(stop, ViewPaceMs)) break;
+            if (i > 0 && !PauseFor(*fx.clock, stop, ViewPaceMs)) break;
             fx.openView(FetchMessageText(pop, numbers[i], settings.MaxLinesToDownload));
         }
     }
@@ -141,12 +130,12 @@ void RunDownload(mail::Pop3Session& pop, std::stop_token stop, const CheckerSett
     if (stop.stop_requested()) return;
     fx.beep();
     fx.setTitle("Courlet Preview   Downloading completed!");
-    PauseFor(stop, ViewPaceMs);
+    PauseFor(*fx.clock, stop, ViewPaceMs);
     fx.setTitle("Courlet Preview");
 }
 
 DeleteOutcome RunDelete(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
-                        const std::vector<ListedMessage>& messages) {
+                        const std::vector<ListedMessage>& messages, Clock& clock) {
     DeleteOutcome outcome;
     if (!LoggedIn(pop, settings)) {
         EndSession(pop);
@@ -165,7 +154,7 @@ DeleteOutcome RunDelete(mail::Pop3Session& pop, std::stop_token stop, const Chec
         }
         mail::MailStatus st = pop.Command("DELE " + number);
         if (!st && st.error == mail::MailError::Refused) {
-            if (!PauseFor(stop, DeleteRetryPauseMs)) break;
+            if (!PauseFor(clock, stop, DeleteRetryPauseMs)) break;
             st = pop.Command("DELE " + number);
         }
         if (st)
@@ -177,7 +166,7 @@ DeleteOutcome RunDelete(mail::Pop3Session& pop, std::stop_token stop, const Chec
     if (stop.stop_requested()) {
         pop.Close();
         outcome.deleted = 0;
-    } else if (pop.Connection().IsOpen()) {
+    } else if (pop.Link().IsOpen()) {
         pop.Quit();
     }
     return outcome;

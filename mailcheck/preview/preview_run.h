@@ -2,9 +2,9 @@
 #pragma once
 // The runs of the preview's workers, each on a POP3 session of its own: the
 // mail query, the fetch of messages to view, the downloads and the deletes.
-// They reach the window only through PreviewEffects, so tests run them against
-// a real server with recorders. A stop request cancels the session's socket
-// (the worker that owns it does so) and the run ends at once.
+// They reach the window only through PreviewEffects and wait only on its
+// clock, so tests run them over a scripted session with recorders. A stop request cancels the session's
+// socket (the worker that owns it does so) and the run ends at once.
 
 #include <functional>
 #include <stop_token>
@@ -13,6 +13,7 @@
 
 #include "mailcheck/preview/message_table.h"
 #include "mailcheck/state/checker_settings.h"
+#include "shared/clock.h"
 #include "shared/mail/pop3_session.h"
 
 namespace mailcheck {
@@ -22,6 +23,7 @@ inline constexpr int DeleteRetryPauseMs = 500;  // before a refused DELE is sent
 inline constexpr int QueryPipelineWindow = 32;  // messages whose commands go out together
 
 struct PreviewEffects {
+    Clock* clock = &TheSystemClock();  // every pause of the run
     std::function<void(const std::string& count, const std::string& bytes)> showTotals;
     // Message index i (0-based) has been listed with these values.
     std::function<void(int index, const MessageEntry&)> listed;
@@ -64,6 +66,6 @@ struct DeleteOutcome {
 // Deletes the messages; with a listed uid a message is deleted only while
 // "UIDL n" still names it. QUIT is waited for: the server removes them then.
 DeleteOutcome RunDelete(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
-                        const std::vector<ListedMessage>& messages);
+                        const std::vector<ListedMessage>& messages, Clock& clock = TheSystemClock());
 
 }  // namespace mailcheck

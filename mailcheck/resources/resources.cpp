@@ -123,19 +123,21 @@ win::DialogTemplate SettingsTemplate() {
     d.id = SettingsDialogId;
     d.title = "Settings for Courlet";
     d.cx = 380;
-    d.cy = 198;
+    d.cy = 222;
     d.controls = {
-        Group(2, 2, 376, 194, "", NoId),
-        Colored(Make(ControlKind::Static, SetTitle, 8, 178, 364, 14, "Settings for Courlet", win::CenterText,
+        Group(2, 2, 376, 218, "", NoId),
+        Colored(Make(ControlKind::Static, SetTitle, 8, 202, 364, 14, "Settings for Courlet", win::CenterText,
                      "18.Tms Rmn Bold Italic"),
                 DarkRed, -3),
-        Group(8, 122, 178, 54, " Internet account information "),
-        Label(NoId, 14, 156, 56, 10, "Domain name"),
-        Entry(SetServer, 72, 156, 108, 32),
-        Label(NoId, 14, 142, 56, 10, "User name"),
-        Entry(SetUser, 72, 142, 108, 32),
-        Label(NoId, 14, 128, 56, 10, "Password"),
-        Entry(SetPassword, 72, 128, 108, 32, win::HiddenInput),
+        Group(8, 122, 178, 78, " Internet account information "),
+        Label(NoId, 14, 180, 56, 10, "Domain name"),
+        Entry(SetServer, 72, 180, 108, 32),
+        Label(NoId, 14, 166, 56, 10, "User name"),
+        Entry(SetUser, 72, 166, 108, 32),
+        Label(NoId, 14, 152, 56, 10, "Password"),
+        Entry(SetPassword, 72, 152, 108, 32, win::HiddenInput),
+        Check(SetAllowPlainPassword, 14, 138, 166, "Allow the password without encryption"),
+        Label(SetPlainPasswordRisk, 24, 126, 156, 10, "Risky: others on the network can read it."),
 
         Group(8, 40, 178, 80, " Program startup "),
         Group(14, 62, 80, 50, " Mail messages"),
@@ -147,7 +149,7 @@ win::DialogTemplate SettingsTemplate() {
         Spin(SetAutocheckSeconds, 100, 66, 60),
         Check(SetFloatToTop, 14, 46, 166, "Force window to float to top"),
 
-        Group(192, 122, 180, 54, " Mail notification "),
+        Group(192, 122, 180, 78, " Mail notification "),
         Radio(SetEveryCheck, 198, 154, 170, "Every time CL checks for mail", win::Group),
         Radio(SetOnlyWhenMail, 198, 140, 170, "Only when mail is found"),
 

@@ -8,6 +8,9 @@ constexpr int SetTitle = 1000;
 constexpr int SetServer = 1004;
 constexpr int SetUser = 1005;
 constexpr int SetPassword = 1006;
+// "Allow the password without encryption" and the line saying what it risks.
+constexpr int SetAllowPlainPassword = 1042;
+constexpr int SetPlainPasswordRisk = 1043;
 constexpr int SetDontCheck = 1031;
 constexpr int SetCheckOnce = 1026;
 constexpr int SetAutocheck = 1010;

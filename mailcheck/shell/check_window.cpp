@@ -26,9 +26,9 @@ void Flash(win::Hwnd dialog, std::stop_token stop) {
     const win::Hwnd status = win::Control(dialog, CheckerStatus);
     for (int i = 0; i < FlashCount; ++i) {
         win::SetColorIndex(status, win::PresParam::Background, FlashColor);
-        if (!PauseFor(stop, FlashHalfMs)) return;
+        if (!PauseFor(TheSystemClock(), stop, FlashHalfMs)) return;
         SetStatusColor(dialog, CheckingColor);
-        if (!PauseFor(stop, FlashHalfMs)) return;
+        if (!PauseFor(TheSystemClock(), stop, FlashHalfMs)) return;
     }
 }
 

@@ -29,7 +29,7 @@ std::jthread resumeThread;
 
 void StartResumePopups(int minutes) {
     std::jthread next([minutes](std::stop_token stop) {
-        if (!PauseFor(stop, minutes * 60000)) return;
+        if (!PauseFor(TheSystemClock(), stop, minutes * 60000)) return;
         ChangeCheckerSettings([](CheckerSettings& s) { s.PopupSuspended = 0; });
         SaveCheckerSettings();
     });

@@ -78,6 +78,7 @@ void FillSettings(win::Hwnd dialog) {
     win::SetCheck(dialog, SetPopupBeep, s.PopupBeep != 0);
     win::SetCheck(dialog, SetAutoclose, s.PopupAutoclose != 0);
     win::SetCheck(dialog, SetMinimize, s.MinimizeAtStartup != 0);
+    win::SetCheck(dialog, SetAllowPlainPassword, s.AllowPlainTextPassword);
     if (s.StartupMode >= 0 && s.StartupMode < static_cast<int>(StartupRadios.size()))
         CheckOnly(dialog, StartupRadios, StartupRadios[s.StartupMode]);
     CheckOnly(dialog, WhenRadios, s.NotifyWhen == EveryCheck ? SetEveryCheck : SetOnlyWhenMail);
@@ -106,6 +107,7 @@ void SaveSettings(win::Hwnd dialog) {
         s.StartPreviewOnNotify = checked(SetStartPreview);
         s.PopupBeep = checked(SetPopupBeep);
         s.MinimizeAtStartup = checked(SetMinimize);
+        s.AllowPlainTextPassword = checked(SetAllowPlainPassword) != 0;
         if (startup >= 0) s.StartupMode = startup;
         if (when >= 0) s.NotifyWhen = when;
         if (method >= 0) s.NotifyMethod = method;

@@ -77,8 +77,46 @@ std::string CheckFailureText(WorkerFamily family, CheckFailure failure, std::str
             return Limited(detail.empty() ? std::string("TLS error!") : "TLS error! " + std::string(detail));
         case CheckFailure::NoTopReply:
             return "TOP error!";
+        case CheckFailure::PlainTextRefused:
+            return std::string(PlainTextRefusedText);
     }
     return "Connection error!";
+}
+
+const char* CheckFailureName(CheckFailure failure) {
+    switch (failure) {
+        case CheckFailure::NoSocket:
+            return "NoSocket";
+        case CheckFailure::HostNotFound:
+            return "HostNotFound";
+        case CheckFailure::ConnectFailed:
+            return "ConnectFailed";
+        case CheckFailure::NoGreeting:
+            return "NoGreeting";
+        case CheckFailure::GreetingRefused:
+            return "GreetingRefused";
+        case CheckFailure::NoUserReply:
+            return "NoUserReply";
+        case CheckFailure::UserRefused:
+            return "UserRefused";
+        case CheckFailure::NoPassReply:
+            return "NoPassReply";
+        case CheckFailure::PassRefused:
+            return "PassRefused";
+        case CheckFailure::NoStatReply:
+            return "NoStatReply";
+        case CheckFailure::StatRefused:
+            return "StatRefused";
+        case CheckFailure::ReplyTooLong:
+            return "ReplyTooLong";
+        case CheckFailure::TlsFailed:
+            return "TlsFailed";
+        case CheckFailure::NoTopReply:
+            return "NoTopReply";
+        case CheckFailure::PlainTextRefused:
+            return "PlainTextRefused";
+    }
+    return "?";
 }
 
 bool IsHailMessage(std::string_view headers) {

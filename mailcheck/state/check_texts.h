@@ -46,10 +46,18 @@ enum class CheckFailure {
     PassRefused,
     NoStatReply,
     StatRefused,
-    ReplyTooLong,  // a line or a header longer than any server needs
-    TlsFailed,     // the handshake failed or the certificate did not verify
-    NoTopReply,    // a header fetch of the hail scan got no reply
+    ReplyTooLong,      // a line or a header longer than any server needs
+    TlsFailed,         // the handshake failed or the certificate did not verify
+    NoTopReply,        // a header fetch of the hail scan got no reply
+    PlainTextRefused,  // the server offers no encryption and plain text is not allowed: nothing sent
 };
+
+// The status after PlainTextRefused.
+inline constexpr std::string_view PlainTextRefusedText =
+    "Password not sent: the server offers no encryption! (Settings: allow it)";
+
+// A failure as its enumerator's name, for test output.
+const char* CheckFailureName(CheckFailure failure);
 
 // The text CheckerStatus shows for a failed step. Where the step has a
 // server reply, a non-empty reply is shown (cut to 259 characters), else the

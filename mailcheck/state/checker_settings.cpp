@@ -23,6 +23,8 @@ constexpr const char* BlockKey = "WINPOS";
 constexpr const char* TextApp = "COURLET";
 constexpr const char* PasswordKey = "MPW";
 constexpr const char* SealedPasswordKey = "MPW.sealed";
+// "1" when the password may go without encryption (see checker_settings.h).
+constexpr const char* AllowPlainKey = "PLAINPASSWORD";
 constexpr std::size_t TextBuffer = CheckerTextLimit + 1;
 
 struct TextSetting {
@@ -143,6 +145,7 @@ CheckerSettings LoadCheckerSettings() {
             for (const TextSetting& text : Texts)
                 loaded.*text.field = contents.String(TextApp, text.key, "", TextBuffer);
             loaded.Password = ReadPassword(contents);
+            loaded.AllowPlainTextPassword = contents.String(TextApp, AllowPlainKey, "", 8) == "1";
         }
     }
     store.record = loaded;
@@ -177,6 +180,11 @@ bool SaveCheckerSettings() {
             if (!keepSealed) document.Remove(TextApp, SealedPasswordKey);
         }
         // A password that could not be sealed is not written at all.
+        // Written only once allowed, so that older profiles keep their keys.
+        if (s.AllowPlainTextPassword)
+            document.SetString(TextApp, AllowPlainKey, "1");
+        else
+            document.Remove(TextApp, AllowPlainKey);
     });
 }
 

@@ -2,8 +2,9 @@
 #pragma once
 // The mail checker's settings record: a 120-byte block of 30 little-endian
 // signed 32-bit words ("Courlet"/"WINPOS", 21 used, the rest reserved and
-// written back as read) and eight strings (application "COURLET"), kept in
-// the profile "COURLET.INI" in the current directory.
+// written back as read), eight strings and the key "PLAINPASSWORD"
+// (application "COURLET"), kept in the profile "COURLET.INI" in the current
+// directory.
 //
 // One record for the whole program, behind a lock: every reader takes a copy
 // (CurrentCheckerSettings), every writer a change under the lock.
@@ -66,6 +67,11 @@ struct CheckerSettings {
     std::string MailProgramArgs;
     std::string DownloadBaseName;
     std::string ChatFolder;
+
+    // Outside the block (its reserved bytes are written back as read), under
+    // the key "PLAINPASSWORD" of "COURLET": "1" when the user allowed the
+    // password to go to the server without encryption.
+    bool AllowPlainTextPassword = false;
 
     // Server, user name and password are all set: only then is the server contacted.
     bool Complete() const { return !MailServer.empty() && !UserName.empty() && !Password.empty(); }

@@ -24,10 +24,6 @@ long SetServerNameIndication(SSL* ssl, const std::string& host) {
 
 constexpr std::size_t ReceiveChunk = 4096;
 
-std::string ServerName(const ServerAddress& server) {
-    return server.host + ":" + std::to_string(server.port);
-}
-
 std::string LastOpenSslError() {
     const unsigned long code = ERR_get_error();
     ERR_clear_error();
@@ -60,11 +56,13 @@ bool StartsWithTls(TlsPolicy policy, int port) {
 
 MailConnection::MailConnection() = default;
 
-MailConnection::~MailConnection() { Close(); }
+MailConnection::~MailConnection() { CloseTransport(); }
+
+bool MailConnection::IsLoopback() const { return socket_.IsOpen() && (address_.value >> 24) == 127; }
 
 MailStatus MailConnection::FromIo(net::IoStatus status, const char* doing) {
     const int error = errno;  // before anything else can change it
-    const std::string where = ServerName(server_);
+    const std::string where = ServerName();
     switch (status) {
         case net::IoStatus::Ok:
             return MailStatus::Ok();
@@ -86,11 +84,15 @@ MailStatus MailConnection::FromIo(net::IoStatus status, const char* doing) {
 MailStatus MailConnection::Connect(const ServerAddress& server) {
     Close();
     server_ = server;
+    address_ = {};
     if (cancelled_) return FromIo(net::IoStatus::Cancelled, "connecting");
+    errno = 0;
     const std::optional<net::Ipv4Address> address = net::ResolveHost(server.host);
     if (!address) {
-        return MailStatus::Fail(MailError::HostNotFound,
-                                "The mail server name \"" + server.host + "\" is not known.");
+        MailStatus failed = MailStatus::Fail(MailError::HostNotFound,
+                                             "The mail server name \"" + server.host + "\" is not known.");
+        failed.systemError = errno;
+        return failed;
     }
     if (!socket_.Open()) return FromIo(net::IoStatus::Failed, "opening a socket");
     // Opening clears the socket's own cancel, so a Cancel() that came first
@@ -99,24 +101,28 @@ MailStatus MailConnection::Connect(const ServerAddress& server) {
         socket_.Close();
         return FromIo(net::IoStatus::Cancelled, "connecting");
     }
-    const net::IoStatus status = socket_.Connect(*address, server.port, timeoutMs_);
+    const net::IoStatus status = socket_.Connect(*address, server.port, Timeout());
     if (status == net::IoStatus::Failed) {
         const int error = errno;
         socket_.Close();
-        return MailStatus::Fail(
-            MailError::ConnectFailed,
-            "No connection to the mail server " + ServerName(server) + ": " + std::strerror(error));
+        MailStatus failed =
+            MailStatus::Fail(MailError::ConnectFailed, "No connection to the mail server " + ServerName() +
+                                                           ": " + std::strerror(error));
+        failed.systemError = error;
+        return failed;
     }
     if (status != net::IoStatus::Ok) {
         MailStatus failed = FromIo(status, "connecting");
+        if (status == net::IoStatus::TimedOut) failed.systemError = ETIMEDOUT;
         socket_.Close();
         return failed;
     }
+    address_ = *address;
     return MailStatus::Ok();
 }
 
 MailStatus MailConnection::SendWire(std::string_view bytes) {
-    return FromIo(socket_.SendAll(bytes, timeoutMs_), "sending");
+    return FromIo(socket_.SendAll(bytes, Timeout()), "sending");
 }
 
 MailStatus MailConnection::FlushTls() {
@@ -131,11 +137,11 @@ MailStatus MailConnection::FlushTls() {
 MailStatus MailConnection::FeedTls() {
     std::array<char, ReceiveChunk> buffer{};
     std::size_t received = 0;
-    const net::IoStatus status = socket_.Receive(buffer.data(), buffer.size(), received, timeoutMs_);
+    const net::IoStatus status = socket_.Receive(buffer.data(), buffer.size(), received, Timeout());
     if (status != net::IoStatus::Ok) return FromIo(status, "waiting for a reply");
     if (BIO_write(tls_->fromWire, buffer.data(), static_cast<int>(received)) != static_cast<int>(received)) {
         return MailStatus::Fail(MailError::TlsFailed,
-                                "The encrypted connection to " + ServerName(server_) + " failed.");
+                                "The encrypted connection to " + ServerName() + " failed.");
     }
     return MailStatus::Ok();
 }
@@ -144,7 +150,7 @@ MailStatus MailConnection::TlsError(int sslResult, const char* doing) {
     const int kind = SSL_get_error(tls_->ssl, sslResult);
     if (kind == SSL_ERROR_ZERO_RETURN) return FromIo(net::IoStatus::Closed, doing);
     const std::string detail = LastOpenSslError();
-    return MailStatus::Fail(MailError::TlsFailed, "The encrypted connection to " + ServerName(server_) +
+    return MailStatus::Fail(MailError::TlsFailed, "The encrypted connection to " + ServerName() +
                                                       " failed (" + doing +
                                                       (detail.empty() ? "" : ": " + detail) + ").");
 }
@@ -154,7 +160,7 @@ MailStatus MailConnection::StartTls() {
     if (tls_) return MailStatus::Ok();
     // Whatever arrived in plain text behind the server's go-ahead was not
     // protected: it must not be read later as if it had come over TLS.
-    pending_.clear();
+    DropPending();
     ERR_clear_error();
     auto tls = std::make_unique<Tls>();
     tls->context = SSL_CTX_new(TLS_client_method());
@@ -211,7 +217,7 @@ MailStatus MailConnection::StartTls() {
         if (verify != X509_V_OK) {
             ERR_clear_error();
             failed = MailStatus::Fail(MailError::CertificateRejected,
-                                      "The certificate of the mail server " + ServerName(server_) +
+                                      "The certificate of the mail server " + ServerName() +
                                           " could not be verified (" + X509_verify_cert_error_string(verify) +
                                           "). Nothing was sent to it.");
         } else {
@@ -243,86 +249,24 @@ MailStatus MailConnection::SendRaw(std::string_view bytes) {
     return MailStatus::Ok();
 }
 
-MailStatus MailConnection::SendLine(std::string_view command) {
-    if (command.find_first_of("\r\n") != std::string_view::npos) {
-        return MailStatus::Fail(MailError::BadCommand,
-                                "A mail command or address may not contain a line break.");
-    }
-    std::string line(command);
-    line += "\r\n";
-    return SendRaw(line);
-}
-
-MailStatus MailConnection::Fill() {
+MailStatus MailConnection::Receive(std::string& bytes) {
     std::array<char, ReceiveChunk> buffer{};
     if (!tls_) {
         std::size_t received = 0;
-        const net::IoStatus status = socket_.Receive(buffer.data(), buffer.size(), received, timeoutMs_);
+        const net::IoStatus status = socket_.Receive(buffer.data(), buffer.size(), received, Timeout());
         if (status != net::IoStatus::Ok) return FromIo(status, "waiting for a reply");
-        pending_.append(buffer.data(), received);
+        bytes.append(buffer.data(), received);
         return MailStatus::Ok();
     }
     for (;;) {
         const int n = SSL_read(tls_->ssl, buffer.data(), static_cast<int>(buffer.size()));
         if (MailStatus flushed = FlushTls(); !flushed) return flushed;
         if (n > 0) {
-            pending_.append(buffer.data(), static_cast<std::size_t>(n));
+            bytes.append(buffer.data(), static_cast<std::size_t>(n));
             return MailStatus::Ok();
         }
         if (SSL_get_error(tls_->ssl, n) != SSL_ERROR_WANT_READ) return TlsError(n, "waiting for a reply");
         if (MailStatus fed = FeedTls(); !fed) return fed;
-    }
-}
-
-MailStatus MailConnection::ReadLine(std::string& line) {
-    line.clear();
-    std::size_t scanned = 0;
-    for (;;) {
-        const std::size_t end = pending_.find('\n', scanned);
-        if (end != std::string::npos && end <= maxLine_ + 1) {
-            std::size_t length = end;
-            if (length > 0 && pending_[length - 1] == '\r') --length;
-            if (length <= maxLine_) {
-                line.assign(pending_, 0, length);
-                pending_.erase(0, end + 1);
-                return MailStatus::Ok();
-            }
-        }
-        if (end != std::string::npos || pending_.size() > maxLine_ + 1) {
-            const std::string where = ServerName(server_);
-            Close();
-            return MailStatus::Fail(MailError::LineTooLong, "The mail server " + where +
-                                                                " sent a reply line longer than " +
-                                                                std::to_string(maxLine_) + " characters.");
-        }
-        scanned = pending_.size();
-        if (MailStatus filled = Fill(); !filled) return filled;
-    }
-}
-
-MailStatus MailConnection::ReadLineCut(std::string& line, std::size_t maxLine, bool& cut) {
-    line.clear();
-    cut = false;
-    for (;;) {
-        const std::size_t end = pending_.find('\n');
-        const std::size_t segment = end == std::string::npos ? pending_.size() : end;
-        // One character more than the limit, so that the CR of a line of
-        // exactly the limit's length is still taken as its line end.
-        const std::size_t room = maxLine + 1 - line.size();
-        const std::size_t take = std::min(segment, room);
-        line.append(pending_, 0, take);
-        if (take < segment) cut = true;
-        if (end != std::string::npos) {
-            pending_.erase(0, end + 1);
-            if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
-            if (line.size() > maxLine) {
-                line.resize(maxLine);
-                cut = true;
-            }
-            return MailStatus::Ok();
-        }
-        pending_.clear();
-        if (MailStatus filled = Fill(); !filled) return filled;
     }
 }
 
@@ -331,7 +275,7 @@ void MailConnection::Cancel() {
     socket_.Cancel();
 }
 
-void MailConnection::Close() {
+void MailConnection::CloseTransport() {
     if (tls_ && socket_.IsOpen()) {
         // A close notice, sent without waiting for the server's.
         if (SSL_shutdown(tls_->ssl) >= 0) {
@@ -342,7 +286,7 @@ void MailConnection::Close() {
     }
     tls_.reset();
     socket_.Close();
-    pending_.clear();
+    address_ = {};
     ERR_clear_error();
 }
 

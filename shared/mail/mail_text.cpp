@@ -3,12 +3,43 @@
 
 namespace mail {
 
+namespace {
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::string WithoutSecret(std::string_view text, std::string_view secret) {
-    std::string out(text);
-    if (secret.empty()) return out;
-    for (std::size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3)) {
-        out.replace(at, secret.size(), "***");
+    std::string core;
+    for (const char c : secret)
+        if (!IsControl(c)) core.push_back(Lower(c));
+    if (core.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t j = i;
+        std::size_t k = 0;
+        while (k < core.size() && j < text.size()) {
+            if (k > 0 && IsControl(text[j])) {
+                ++j;
+                continue;
+            }
+            if (Lower(text[j]) != core[k]) break;
+            ++j;
+            ++k;
+        }
+        if (k == core.size()) {
+            out += "***";
+            i = j;
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
     }
+    Cleanse(core);
     return out;
 }
 

@@ -9,7 +9,9 @@
 namespace mail {
 
 // `text` with every occurrence of `secret` replaced by "***", so a server that
-// echoes what it was sent cannot bring a password into an error text.
+// echoes what it was sent cannot bring a password into an error text. Letters
+// match in any case, and control bytes inside an occurrence (or in the
+// secret) are passed over: "S3CRET", "s3c\x01ret" both count as "s3cret".
 std::string WithoutSecret(std::string_view text, std::string_view secret);
 
 // Overwrites a text that held a secret with zeros and empties it.

@@ -71,6 +71,47 @@ std::optional<MessageSize> ParseListLine(std::string_view line) {
     return MessageSize{*number, *octets};
 }
 
+std::optional<MessageUid> ParseUidlLine(std::string_view line) {
+    if (IsPop3Positive(line)) line.remove_prefix(3);
+    std::size_t at = 0;
+    const auto number = NextNumber(line, at);
+    if (!number) return std::nullopt;
+    while (at < line.size() && line[at] == ' ') ++at;
+    const std::size_t start = at;
+    while (at < line.size() && line[at] != ' ') ++at;
+    if (at == start) return std::nullopt;
+    return MessageUid{*number, std::string(line.substr(start, at - start))};
+}
+
+std::string ShownPasswordRefusal(std::string_view reply) {
+    struct Known {
+        std::string_view code;
+        std::string_view reason;
+    };
+    static constexpr Known Codes[] = {
+        {"IN-USE", "The mailbox is in use."},
+        {"LOGIN-DELAY", "Logged in too recently: try again later."},
+        {"SYS/TEMP", "The server has a passing problem."},
+        {"SYS/PERM", "The server has a lasting problem."},
+    };
+    const bool mentionsPassword =
+        reply.find("Password") != std::string_view::npos || reply.find("password") != std::string_view::npos;
+    std::string_view rest = reply.substr(0, 4) == "-ERR" ? reply.substr(4) : std::string_view{};
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::string_view code;
+    if (rest.starts_with('[')) {
+        const std::size_t close = rest.find(']');
+        if (close != std::string_view::npos) code = rest.substr(1, close - 1);
+    }
+    std::string shown = "-ERR";
+    if (code == "AUTH") shown += " [AUTH]";
+    for (const Known& known : Codes) {
+        if (code == known.code)
+            return shown + " [" + std::string(known.code) + "] " + std::string(known.reason);
+    }
+    return shown + (mentionsPassword ? " The password was refused." : " The login was refused.");
+}
+
 bool HasCapability(const std::vector<std::string>& lines, std::string_view keyword) {
     for (const std::string& line : lines) {
         const auto words = Words(CapabilityText(line));

@@ -31,6 +31,22 @@ struct MessageSize {
 };
 std::optional<MessageSize> ParseListLine(std::string_view line);
 
+// "+OK 2 abc-1" (the reply to "UIDL 2") or "2 abc-1" (a line of the UIDL
+// listing) -> {2, "abc-1"}; nullopt without a number and an id.
+struct MessageUid {
+    long long number = 0;
+    std::string uid;
+    bool operator==(const MessageUid&) const = default;
+};
+std::optional<MessageUid> ParseUidlLine(std::string_view line);
+
+// What may be shown of a refused PASS: "-ERR", the response code when it is
+// one of RFC 2449 / RFC 3206 ("[AUTH]", "[IN-USE]" ...), and a reason of our
+// own. The server's free text is never passed on, since it may hold the
+// password in any form; only whether it mentions "Password" or "password"
+// survives, as "The password was refused." against "The login was refused.".
+std::string ShownPasswordRefusal(std::string_view reply);
+
 // True when a capability list (CAPA's lines, or EHLO's lines with their
 // "250-"/"250 " prefix) names `keyword` as a whole first word, in any case.
 bool HasCapability(const std::vector<std::string>& lines, std::string_view keyword);

@@ -27,37 +27,40 @@ std::string SmtpReply::Text() const {
     return text;
 }
 
-SmtpSession::SmtpSession(SmtpOptions options) : options_(std::move(options)) {
-    connection_.SetTimeout(options_.timeoutMs);
-    connection_.SetMaxLine(options_.maxLine);
+SmtpSession::SmtpSession(LineLink& link, SmtpOptions options) : link_(link), options_(std::move(options)) {
+    link_.SetTimeout(options_.timeoutMs);
+    link_.SetMaxLine(options_.maxLine);
 }
+
+SmtpSession::~SmtpSession() { Cleanse(secret_); }
 
 MailStatus SmtpSession::Refusal(MailError error, const std::string& what) const {
     const std::string reply = WithoutSecret(lastReply_.Text(), secret_);
     return MailStatus::Fail(error, what + " The server answered: " + reply, reply);
 }
 
-MailStatus SmtpSession::SendCommand(std::string_view command) { return connection_.SendLine(command); }
+MailStatus SmtpSession::SendCommand(std::string_view command) { return link_.SendLine(command); }
 
-MailStatus SmtpSession::SendRaw(std::string_view bytes) { return connection_.SendRaw(bytes); }
+MailStatus SmtpSession::SendRaw(std::string_view bytes) { return link_.SendRaw(bytes); }
 
-MailStatus SmtpSession::ReadReply(SmtpReply& reply) {
+MailStatus SmtpSession::ReadReply(SmtpReply& reply, int waitMs) {
     reply = {};
+    const BriefWait brief(link_, waitMs >= 0 ? waitMs : link_.Timeout());
     std::string line;
     for (;;) {
-        if (MailStatus read = connection_.ReadLine(line); !read) return read;
+        if (MailStatus read = link_.ReadLine(line); !read) return read;
         const int code = SmtpReplyCode(line);
         reply.lines.push_back(line);
         if (code < 0 || (line.size() > 3 && line[3] != ' ' && line[3] != '-')) {
             lastReply_ = reply;
-            connection_.Close();
+            link_.Close();
             return MailStatus::Fail(MailError::MalformedReply,
                                     "The mail server sent a reply without a valid code: " + line, line);
         }
         if (IsSmtpLastLine(line)) break;
         if (reply.lines.size() >= options_.maxReplyLines) {
             lastReply_ = reply;
-            connection_.Close();
+            link_.Close();
             return MailStatus::Fail(MailError::ReplyTooLong, "The mail server sent a reply of more than " +
                                                                  std::to_string(options_.maxReplyLines) +
                                                                  " lines.");
@@ -86,8 +89,8 @@ MailStatus SmtpSession::ConnectOnly(std::string_view serverSetting) {
     }
     capabilities_.clear();
     lastReply_ = {};
-    if (MailStatus connected = connection_.Connect(*server); !connected) return connected;
-    if (StartsWithTls(options_.tls, server->port)) return connection_.StartTls();
+    if (MailStatus connected = link_.Connect(*server); !connected) return connected;
+    if (StartsWithTls(options_.tls, server->port)) return link_.StartTls();
     return MailStatus::Ok();
 }
 
@@ -96,7 +99,7 @@ MailStatus SmtpSession::Connect(std::string_view serverSetting, SmtpReply& greet
     if (MailStatus read = ReadReply(greeting); !read) return read;
     if (greeting.code != 220) {
         MailStatus refused = Refusal(MailError::Refused, "The SMTP server did not greet.");
-        connection_.Close();
+        link_.Close();
         return refused;
     }
     return MailStatus::Ok();
@@ -114,19 +117,19 @@ MailStatus SmtpSession::Greet() {
         if (ehlo.error != MailError::Refused || options_.tls == TlsPolicy::Required) return ehlo;
         return Hello(false);
     }
-    if (options_.tls == TlsPolicy::Never || connection_.IsTls()) return MailStatus::Ok();
+    if (options_.tls == TlsPolicy::Never || link_.IsTls()) return MailStatus::Ok();
     if (!HasCapability(capabilities_, "STARTTLS")) {
         if (options_.tls == TlsPolicy::IfOffered) return MailStatus::Ok();
-        connection_.Close();
-        return MailStatus::Fail(MailError::TlsNotOffered,
-                                "The SMTP server " + connection_.Server().host +
-                                    " does not offer an encrypted connection (STARTTLS).");
+        link_.Close();
+        return MailStatus::Fail(
+            MailError::TlsNotOffered,
+            "The SMTP server " + link_.Server().host + " does not offer an encrypted connection (STARTTLS).");
     }
     if (MailStatus starttls = Command("STARTTLS", 220); !starttls) {
-        connection_.Close();
+        link_.Close();
         return starttls;
     }
-    if (MailStatus tls = connection_.StartTls(); !tls) return tls;
+    if (MailStatus tls = link_.StartTls(); !tls) return tls;
     return Hello(true);
 }
 
@@ -139,7 +142,7 @@ MailStatus SmtpSession::AuthStep(const std::string& line, int expected) {
 }
 
 MailStatus SmtpSession::Authenticate(const std::string& user, const std::string& password) {
-    if (!connection_.IsTls() && !options_.allowPlainTextPassword) {
+    if (!link_.IsTls() && !options_.allowPlainTextPassword) {
         return MailStatus::Fail(
             MailError::PlainTextPasswordRefused,
             "The SMTP server offers no encrypted connection, so the password was not sent.");
@@ -190,7 +193,7 @@ MailStatus SmtpSession::Data(std::string_view text) {
 
 MailStatus SmtpSession::Quit() {
     MailStatus status = Command("QUIT", 221);
-    connection_.Close();
+    link_.Close();
     return status;
 }
 

@@ -1,24 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// An SMTP dialogue: greeting, HELO or EHLO, STARTTLS when the policy wants
+// An SMTP dialogue over a line link: greeting, HELO or EHLO, STARTTLS when the policy wants
 // it, AUTH PLAIN or LOGIN, MAIL, RCPT, DATA and QUIT. The convenient calls
 // judge the reply codes; the low-level ones (SendCommand, ReadReply) hand the
 // server's reply over as it came, for callers with rules of their own.
 //
-//     mail::SmtpSession smtp({.tls = mail::TlsPolicy::Required});
+//     mail::MailConnection connection;
+//     mail::SmtpSession smtp(connection, {.tls = mail::TlsPolicy::Required});
 //     mail::SmtpReply greeting;
 //     if (auto s = smtp.Connect("smtp.example.org:587", greeting); !s) return s.text;
 //     if (auto s = smtp.Greet(); !s) return s.text;          // EHLO, STARTTLS, EHLO
 //     if (auto s = smtp.Authenticate(user, password); !s) return s.text;
 //     smtp.MailFrom(from); smtp.RcptTo(to); smtp.Data(text); smtp.Quit();
 //
-// or all of it at once with SendMail().
+// or all of it at once with SendMail(). Both programs speak SMTP only through
+// this class.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shared/mail/line_link.h"
 #include "shared/mail/mail_connection.h"
 #include "shared/mail/reply_judging.h"
 
@@ -44,7 +47,10 @@ struct SmtpReply {
 
 class SmtpSession {
 public:
-    explicit SmtpSession(SmtpOptions options = {});
+    explicit SmtpSession(LineLink& link, SmtpOptions options = {});
+    ~SmtpSession();
+    SmtpSession(const SmtpSession&) = delete;
+    SmtpSession& operator=(const SmtpSession&) = delete;
 
     // Connects to "host" or "host:port" (25 by default; TLS at once on 465 or
     // with TlsPolicy::Implicit)
@@ -72,7 +78,9 @@ public:
     MailStatus SendCommand(std::string_view command);
     MailStatus SendRaw(std::string_view bytes);
     // One complete reply, continuation lines ("250-") and last line ("250 ").
-    MailStatus ReadReply(SmtpReply& reply);
+    // A waitMs of 0 or more waits only that long for it (a reply that may
+    // never come).
+    MailStatus ReadReply(SmtpReply& reply, int waitMs = -1);
     // Sends a command and reads its reply: Refused unless its code is
     // `expected` (or, with expected 250, also 251).
     MailStatus Command(std::string_view command, int expected);
@@ -80,18 +88,18 @@ public:
     const SmtpReply& LastReply() const { return lastReply_; }
     // The lines of the last EHLO reply (empty after HELO).
     const std::vector<std::string>& Capabilities() const { return capabilities_; }
-    bool IsTls() const { return connection_.IsTls(); }
-    MailConnection& Connection() { return connection_; }
+    bool IsTls() const { return link_.IsTls(); }
+    LineLink& Link() { return link_; }
 
-    void Cancel() { connection_.Cancel(); }  // from any thread
-    void Close() { connection_.Close(); }
+    void Cancel() { link_.Cancel(); }  // from any thread
+    void Close() { link_.Close(); }
 
 private:
     MailStatus Refusal(MailError error, const std::string& what) const;
     MailStatus AuthStep(const std::string& line, int expected);
 
+    LineLink& link_;
     SmtpOptions options_;
-    MailConnection connection_;
     SmtpReply lastReply_;
     std::vector<std::string> capabilities_;
     std::string secret_;  // only while Authenticate runs: kept out of every text

@@ -1,29 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Whole POP3 and SMTP dialogues against a server that answers with the input:
-// a listener on 127.0.0.1 sends the input's bytes (after its first byte) to
-// the client, then ends its side and reads what the client sends until the
-// client closes. The client runs a full POP3 check or SMTP send over it, as
-// the programs do, up to the first failure. The outcome must be defined; no
-// text shown to the user may carry the password unless the server wrote it
-// itself, and the answer to the login that sent it never does.
-
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// the line link delivers the input's bytes (after its first byte) in reads of
+// any length, then the end of the connection. The client runs a full POP3
+// check or SMTP send over it, as the programs do, up to the first failure.
+// The outcome must be defined; no text shown to the user may carry the
+// password unless the server wrote it itself before it had it, and the answer
+// to the login that sent it never does, in any case.
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "shared/mail/pop3_session.h"
 #include "shared/mail/smtp_session.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/fuzz/script_server.h"
+#include "tests/fuzz/stream_link.h"
 
 namespace {
 
@@ -45,28 +40,42 @@ bool Step(const mail::MailStatus& status, bool sentPassword = false) {
     return status.ok();
 }
 
-void RunPop3(const std::string& server) {
-    mail::Pop3Session pop(
-        {.tls = mail::TlsPolicy::Never, .allowPlainTextPassword = true, .timeoutMs = 10000});
-    if (!Step(pop.Connect(server)) || !Step(pop.Login("ann", std::string(Password)), true)) return;
+// The text holds the password in any case.
+bool HoldsPassword(std::string_view text) {
+    std::string lower(text);
+    std::string password(Password);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : password) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(password) != std::string::npos;
+}
+
+void RunPop3(mail::LineLink& link) {
+    mail::Pop3Session pop(link, {.tls = mail::TlsPolicy::Never, .timeoutMs = 10000});
+    if (!Step(pop.Connect("127.0.0.1"))) return;
+    const mail::MailStatus login = pop.Login("ann", std::string(Password));
+    // The answer to PASS is never passed on with the password in it, in any form.
+    if (login.error == mail::MailError::PasswordRefused) {
+        FUZZ_CHECK(!HoldsPassword(login.reply) && !HoldsPassword(login.text) &&
+                   !HoldsPassword(pop.LastReply()));
+    }
+    if (!Step(login, true)) return;
     mail::MaildropSize size;
     std::vector<mail::MessageSize> messages;
     if (!Step(pop.Stat(size)) || !Step(pop.List(messages))) return;
-    std::string text;
-    bool cut = false;
-    const bool top = Step(pop.Top(1, 3, text, 4096, &cut));
-    FUZZ_CHECK(text.size() <= 4096);
+    mail::MultilineReply text;
+    const bool top = Step(pop.Top(1, 3, text, 4096));
+    FUZZ_CHECK(text.text.size() <= 4096);
     if (!top) return;
-    const bool retr = Step(pop.Retr(1, text, 512, &cut));
-    FUZZ_CHECK(text.size() <= 512);
+    const bool retr = Step(pop.Retr(1, text, 512));
+    FUZZ_CHECK(text.text.size() <= 512);
     if (retr && Step(pop.Dele(1))) Step(pop.Quit());
 }
 
-void RunSmtp(const std::string& server, bool withPassword) {
+void RunSmtp(mail::LineLink& link, bool withPassword) {
     mail::SmtpSession smtp(
-        {.tls = mail::TlsPolicy::Never, .allowPlainTextPassword = true, .timeoutMs = 10000});
+        link, {.tls = mail::TlsPolicy::Never, .allowPlainTextPassword = true, .timeoutMs = 10000});
     mail::SmtpMessage message;
-    message.server = server;
+    message.server = "127.0.0.1";
     if (withPassword) {
         message.user = "ann";
         message.password = std::string(Password);
@@ -81,7 +90,6 @@ void RunSmtp(const std::string& server, bool withPassword) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fuzz::ScriptServer listener;
     if (size < 1) return 0;
     const std::string_view script = fuzz::AsText(data + 1, size - 1);
     const std::size_t echo = script.find(Password);
@@ -89,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     serverSaysPasswordUnasked =
         serverSaysPassword &&
         std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(echo), '\n') < 2;
-    std::jthread serving([&] { listener.Serve(script); });
+    fuzz::StreamLink link(script, static_cast<std::uint32_t>(size) * 2654435761u);
     if (data[0] % 3 == 0) {
-        RunPop3(listener.Server());
+        RunPop3(link);
     } else {
-        RunSmtp(listener.Server(), data[0] % 3 == 2);
+        RunSmtp(link, data[0] % 3 == 2);
     }
     return 0;
 }

@@ -28,12 +28,12 @@ int main(int argc, char** argv) {
     int hails = 0;
     fx.runPrompt = [&](const chat::HailTable&, int count) { hails += count; };
     for (int i = 0; i < runs; ++i) {
-        mail::Pop3Session pop;
-        Event wake;
+        mail::MailConnection connection;
+        mail::Pop3Session pop(connection);
         std::atomic<int> monitorStop{0};
         chat::HailTable table{};
         std::stop_source stop;
-        chat::MonitorRun run{pop, wake, monitorStop, stop.get_token(), table};
+        chat::MonitorRun run{pop, TheSystemClock(), monitorStop, stop.get_token(), table};
         const auto start = std::chrono::steady_clock::now();
         const chat::CheckEnd end = chat::CheckForHails(run, fx);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

@@ -67,10 +67,11 @@ MailHailSettings SettingsFor(const std::string& server, std::string password = {
 
 const HailRequest Bob{0, 4, "Bob", "bob@example.net"};
 
+// Over the real transport: a socket on 127.0.0.1.
 HailOutcome Send(const MailHailSettings& settings, Recorder& recorder) {
     mail::MailConnection connection;
-    connection.SetTimeout(5000);
-    return SendBySmtp(connection, settings, Bob, recorder.Effects());
+    mail::SmtpSession session(connection, {.timeoutMs = 5000});
+    return SendBySmtp(session, settings, Bob, recorder.Effects());
 }
 
 TEST(MailHailSender, PlainHailOverTheTransportWithEveryReplySplitIntoSingleBytes) {
@@ -104,8 +105,8 @@ TEST(MailHailSender, AServerThatGreetsTwiceAndDropsTheFirstHeloGetsTheHail) {
                            {"QUIT\r\n", "221 bye\r\n"}});
     Recorder recorder;
     mail::MailConnection connection;
-    connection.SetTimeout(10 * 60 * 1000);
-    const HailOutcome outcome = SendBySmtp(connection, SettingsFor(peer.Server()), Bob, recorder.Effects());
+    mail::SmtpSession session(connection, {.timeoutMs = 10 * 60 * 1000});
+    const HailOutcome outcome = SendBySmtp(session, SettingsFor(peer.Server()), Bob, recorder.Effects());
     EXPECT_EQ(outcome, (HailOutcome{HailEnd::Sent, {}, 0, true}));
     EXPECT_EQ(peer.Mismatch(), "");
 }
@@ -113,17 +114,15 @@ TEST(MailHailSender, AServerThatGreetsTwiceAndDropsTheFirstHeloGetsTheHail) {
 TEST(MailHailSender, ABriefWaitEndsByItselfAndKeepsWhatArrivesLater) {
     ScriptedMailPeer peer({{"", ""}, {"QUIT\r\n", "221 bye\r\n"}});
     mail::MailConnection connection;
-    ASSERT_TRUE(connection.Connect({"127.0.0.1", peer.Port()}));
-    connection.SetTimeout(10 * 60 * 1000);
-    MailConnectionLink link(connection, 100);
-    const SmtpReply silent = link.ReceiveBriefly();
-    EXPECT_EQ(silent.status, ReplyStatus::Failed);
+    mail::SmtpSession session(connection, {.timeoutMs = 10 * 60 * 1000});
+    ASSERT_TRUE(session.ConnectOnly(peer.Server()));
+    mail::SmtpReply reply;
+    EXPECT_EQ(session.ReadReply(reply, 100).error, mail::MailError::TimedOut);
     EXPECT_EQ(connection.Timeout(), 10 * 60 * 1000);
     // The connection is as before: the next command's reply is read in full.
-    ASSERT_TRUE(link.Send(QuitLine));
-    const SmtpReply bye = link.Receive();
-    EXPECT_EQ(bye.status, ReplyStatus::Ok);
-    EXPECT_EQ(bye.text, "221 bye\r\n");
+    ASSERT_TRUE(session.SendRaw(QuitLine));
+    ASSERT_TRUE(session.ReadReply(reply));
+    EXPECT_EQ(ReplyText(reply), "221 bye\r\n");
 }
 
 TEST(MailHailSender, MultiLineRepliesAreOneReplyOnTheSubmissionWay) {
@@ -148,6 +147,8 @@ TEST(MailHailSender, ConnectFailuresCarryTheirKind) {
     // Settings that name no host: nothing is looked up.
     EXPECT_EQ(Send(SettingsFor(""), recorder).end, HailEnd::HostNotResolved);
     EXPECT_EQ(Send(SettingsFor("127.0.0.1:notaport"), recorder).end, HailEnd::HostNotResolved);
+    // One rule for a server setting in both programs: no IPv6 literal (the transport speaks IPv4).
+    EXPECT_EQ(Send(SettingsFor("[::1]:25"), recorder).end, HailEnd::HostNotResolved);
     // A port nobody listens on: the listener is closed before the hail connects.
     int port = 0;
     {
@@ -209,7 +210,8 @@ TEST(MailHailSender, TheSendmailWayWaitsForListeningAndRunsTheProgram) {
     MailHailSettings settings = SettingsFor("unused");
     settings.useSystemSendmail = true;
     mail::MailConnection connection;
-    SendMailHail(Bob, settings, fx, connection, std::stop_token{});
+    mail::SmtpSession session(connection);
+    SendMailHail(Bob, settings, fx, session, std::stop_token{});
     EXPECT_EQ(polls, 3);
     EXPECT_EQ(argsSeen, (std::vector<std::string>{"-i", "-f", "ann@example.org", "--", "bob@example.net"}));
     EXPECT_EQ(inputSeen, SendmailInput(Text));

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scripted_smtp_server.h"
+#include "tests/support/scripted_mail_link.h"
 
 namespace chat {
 namespace {
 
-using test::ScriptedServer;
+using testsupport::FakeClock;
+using testsupport::MailEvent;
+using testsupport::MailScript;
+using testsupport::ScriptedMailLink;
 
 const std::string Text = "Subject: &&$~VANTRELMSG~$&&10.0.0.5\r\n\r\nQL%Ports: R:1 T:2 F:3\r\n\r\n\r\n.\r\n";
 
@@ -29,26 +32,6 @@ SmtpHailPlan SubmissionPlan(std::string password = "s3cret pass") {
     return plan;
 }
 
-struct DialogueRun {
-    HailOutcome outcome;
-    std::vector<std::string> transcript;
-};
-
-// The outcome and the transcript, with the moments the title was set and the
-// text composed marked in it.
-DialogueRun RunAgainst(ScriptedServer& server, const SmtpHailPlan& plan) {
-    SmtpHailEffects effects;
-    effects.setTitle = [&](std::string_view title) {
-        server.transcript.push_back("title: " + std::string(title));
-    };
-    effects.composeText = [&] {
-        server.transcript.push_back("compose");
-        return Text;
-    };
-    HailOutcome outcome = RunSmtpHail(server, plan, effects);
-    return {outcome, server.transcript};
-}
-
 using Lines = std::vector<std::string>;
 
 Lines Cat(std::initializer_list<Lines> parts) {
@@ -65,33 +48,82 @@ const Lines MailAndRcpt = {"C: MAIL FROM:<ann@example.org>\r\n", "S: 250 ok\r\n"
 const Lines DataAndText = {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text,
                            "S: 250 queued\r\n"};
 const Lines Quit = {"C: QUIT\r\n", "S: 221 bye\r\n"};
-// After a failure the reply to QUIT is waited for briefly.
-const Lines QuitAfterFailure = {"C: QUIT\r\n", "S~: 221 bye\r\n"};
+const Lines QuitAfterFailure = {"C: QUIT\r\n", "S: 221 bye\r\n"};
+// The full wait for a reply, and the brief one for a reply that may never
+// come (after a failure, QUIT's; the first HELO's when the greeting came late).
+const std::string FullWait = "waited 60000 ms";
+const std::string BriefWait = "waited 3000 ms";
 
+// A case is the dialogue as it must go: "S: " the server's reply, "C: " what
+// the hail sends, "waited ..." a server that says nothing, "TLS" the
+// handshake, and the moments the title was set and the text composed.
 struct DialogueCase {
     const char* what;
     SmtpHailPlan plan;
-    std::vector<std::string> replies;
     bool secureFromStart = false;
     std::string tlsFailure;
     Lines transcript;
     HailOutcome outcome;
 };
 
+// The server's script is the case's transcript: its replies, its silences,
+// and what it expects from the client.
+MailScript ScriptOf(const DialogueCase& c) {
+    MailScript script;
+    for (const std::string& line : c.transcript) {
+        if (line.starts_with("S: ")) script.events.push_back(testsupport::Server(line.substr(3)));
+        if (line.starts_with("C: ")) script.events.push_back(testsupport::Client(line.substr(3)));
+        if (line.starts_with("waited ")) script.events.push_back(testsupport::Silence());
+        if (line == "closed by the server") script.events.push_back(testsupport::Closed());
+    }
+    // A server whose script ends closes the connection.
+    script.events.push_back(testsupport::Closed());
+    script.tlsFailure = c.tlsFailure;
+    return script;
+}
+
+struct DialogueRun {
+    HailOutcome outcome;
+    Lines transcript;
+};
+
+// The outcome and the transcript, with the moments the title was set and the
+// text composed marked in it.
+DialogueRun RunCase(const DialogueCase& c) {
+    FakeClock clock;
+    ScriptedMailLink link(clock, ScriptOf(c));
+    mail::SmtpSession session(link);
+    EXPECT_TRUE(session.ConnectOnly("mail.example.org"));
+    if (c.secureFromStart) {
+        EXPECT_TRUE(link.StartTls());
+    }
+    const std::size_t before = link.Transcript().size();
+    SmtpHailEffects effects;
+    effects.setTitle = [&](std::string_view title) { link.Note("title: " + std::string(title)); };
+    effects.composeText = [&] {
+        link.Note("compose");
+        return Text;
+    };
+    const HailOutcome outcome = RunSmtpHail(session, c.plan, effects);
+    Lines transcript(link.Transcript().begin() + static_cast<std::ptrdiff_t>(before),
+                     link.Transcript().end());
+    // The server's closing at the end of the script is the test's own.
+    if (!transcript.empty() && transcript.back() == "closed by the server") transcript.pop_back();
+    EXPECT_EQ(link.Mismatch(), "") << c.what;
+    return {outcome, transcript};
+}
+
 std::vector<DialogueCase> PlainCases() {
     return {
         {"sent",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n",
-          "250 queued\r\n", "221 bye\r\n"},
          false,
          {},
          Cat({PlainHello, MailAndRcpt, DataAndText, Quit}),
          {HailEnd::Sent, "", 0, true}},
-        {"no greeting", PlainPlan(), {}, false, {}, {}, {HailEnd::GreetingFailed, "", 0, false}},
+        {"no greeting", PlainPlan(), false, {}, {}, {HailEnd::GreetingFailed, "", 0, false}},
         {"HELO refused",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "501 who are you\r\n"},
          false,
          {},
          {"S: 220 mail.example.org ESMTP\r\n", "C: HELO mail.example.org\r\n", "S: 501 who are you\r\n",
@@ -99,57 +131,60 @@ std::vector<DialogueCase> PlainCases() {
          {HailEnd::HeloRefused, "501 who are you\r\n", 0, false}},
         {"multi-line reply to HELO",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250-hello\r\n250 there\r\n"},
          false,
          {},
          {"S: 220 mail.example.org ESMTP\r\n", "C: HELO mail.example.org\r\n",
           "S: 250-hello\r\n250 there\r\n", "C: QUIT\r\n"},
          {HailEnd::HeloRefused, "250-hello\r\n250 there\r\n", 0, false}},
-        {"greeting late: HELO once more, both replies read",
+        // A greeting of several lines is one greeting, however its bytes arrive.
+        {"a greeting of two lines",
          PlainPlan(),
-         {"220-mail.example.org\r\n", "220 ESMTP ready\r\n", "250 hello\r\n", "250 hello again\r\n",
-          "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n", "250 queued\r\n", "221 bye\r\n"},
          false,
          {},
-         Cat({{"S: 220-mail.example.org\r\n", "C: HELO mail.example.org\r\n", "S: 220 ESMTP ready\r\n",
-               "C: HELO mail.example.org\r\n", "S: 250 hello\r\n", "S~: 250 hello again\r\n"},
+         Cat({{"S: 220-mail.example.org\r\n220 ESMTP ready\r\n", "C: HELO mail.example.org\r\n",
+               "S: 250 hello\r\n"},
+              MailAndRcpt,
+              DataAndText,
+              Quit}),
+         {HailEnd::Sent, "", 0, true}},
+        {"greeting late: HELO once more, both replies read",
+         PlainPlan(),
+         false,
+         {},
+         Cat({{"S: 220 mail.example.org\r\n", "C: HELO mail.example.org\r\n", "S: 220 ESMTP ready\r\n",
+               "C: HELO mail.example.org\r\n", "S: 250 hello\r\n", "S: 250 hello again\r\n"},
               MailAndRcpt,
               DataAndText,
               Quit}),
          {HailEnd::Sent, "", 0, true}},
         {"greeting late, repeated HELO refused",
          PlainPlan(),
-         {"220-mail.example.org\r\n", "220 ESMTP ready\r\n", "554 go away\r\n"},
          false,
          {},
-         {"S: 220-mail.example.org\r\n", "C: HELO mail.example.org\r\n", "S: 220 ESMTP ready\r\n",
+         {"S: 220 mail.example.org\r\n", "C: HELO mail.example.org\r\n", "S: 220 ESMTP ready\r\n",
           "C: HELO mail.example.org\r\n", "S: 554 go away\r\n", "C: QUIT\r\n"},
          {HailEnd::HeloRefusedAgain, "554 go away\r\n", 0, false}},
         {"greeting late, second HELO's reply refused",
          PlainPlan(),
-         {"220 a\r\n", "220 b\r\n", "250 hello\r\n", "503 twice\r\n"},
          false,
          {},
          {"S: 220 a\r\n", "C: HELO mail.example.org\r\n", "S: 220 b\r\n", "C: HELO mail.example.org\r\n",
-          "S: 250 hello\r\n", "S~: 503 twice\r\n", "C: QUIT\r\n"},
+          "S: 250 hello\r\n", "S: 503 twice\r\n", "C: QUIT\r\n"},
          {HailEnd::HeloRefusedAgain, "503 twice\r\n", 0, false}},
         // A server that dropped the early HELO and greeted again: the first
         // HELO's reply never comes, and the hail goes on after a brief wait.
         {"greeting twice, the first HELO dropped",
          PlainPlan(),
-         {"220 a\r\n", "220 b\r\n", "250 hello\r\n", test::Silence, "250 ok\r\n", "250 ok\r\n",
-          "354 go ahead\r\n", "250 queued\r\n", "221 bye\r\n"},
          false,
          {},
          Cat({{"S: 220 a\r\n", "C: HELO mail.example.org\r\n", "S: 220 b\r\n", "C: HELO mail.example.org\r\n",
-               "S: 250 hello\r\n", "S~: " + test::Silence},
+               "S: 250 hello\r\n", BriefWait},
               MailAndRcpt,
               DataAndText,
               Quit}),
          {HailEnd::Sent, "", 0, true}},
         {"MAIL FROM refused",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "553 sender unknown\r\n"},
          false,
          {},
          Cat({PlainHello,
@@ -157,7 +192,6 @@ std::vector<DialogueCase> PlainCases() {
          {HailEnd::MailFromRefused, "553 sender unknown\r\n", 0, false}},
         {"RCPT TO refused",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "550 no such user\r\n"},
          false,
          {},
          Cat({PlainHello,
@@ -166,16 +200,12 @@ std::vector<DialogueCase> PlainCases() {
          {HailEnd::RcptToRefused, "550 no such user\r\n", 0, false}},
         {"DATA refused: QUIT still said and answered",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "451 try later\r\n",
-          "221 bye\r\n"},
          false,
          {},
          Cat({PlainHello, MailAndRcpt, {"C: DATA\r\n", "S: 451 try later\r\n"}, QuitAfterFailure}),
          {HailEnd::DataRefused, "451 try later\r\n", 0, true}},
         {"text refused",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n",
-          "554 bare CR refused\r\n", "221 bye\r\n"},
          false,
          {},
          Cat({PlainHello,
@@ -185,36 +215,31 @@ std::vector<DialogueCase> PlainCases() {
          {HailEnd::TextRefused, "554 bare CR refused\r\n", 0, true}},
         {"connection closed instead of a reply to the text",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n"},
          false,
          {},
          Cat({PlainHello,
               MailAndRcpt,
-              {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text, "C: QUIT\r\n"}}),
+              {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text, "closed by the server",
+               "C: QUIT\r\n"}}),
          {HailEnd::TextRefused, "", 0, false}},
         // The text's one full wait ends the hail: QUIT gets a brief one.
         {"a server that takes the text and never answers",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n",
-          test::Silence, test::Silence},
          false,
          {},
          Cat({PlainHello,
               MailAndRcpt,
-              {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text, "S: " + test::Silence,
-               "C: QUIT\r\n", "S~: " + test::Silence}}),
+              {"C: DATA\r\n", "S: 354 go ahead\r\n", "compose", "C: " + Text, FullWait, "C: QUIT\r\n",
+               BriefWait}}),
          {HailEnd::TextRefused, "", 0, false}},
         {"sent, QUIT unanswered",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n",
-          "250 queued\r\n"},
          false,
          {},
          Cat({PlainHello, MailAndRcpt, DataAndText, {"C: QUIT\r\n"}}),
          {HailEnd::Sent, "", 0, false}},
         {"multi-line reply to MAIL on the plain way",
          PlainPlan(),
-         {"220 mail.example.org ESMTP\r\n", "250 hello\r\n", "250-ok\r\n250 ok\r\n"},
          false,
          {},
          Cat({PlainHello, {"C: MAIL FROM:<ann@example.org>\r\n", "S: 250-ok\r\n250 ok\r\n", "C: QUIT\r\n"}}),
@@ -225,7 +250,6 @@ std::vector<DialogueCase> PlainCases() {
              p.recipient = "bob@example.net>\r\nRCPT TO:<eve@example.org";
              return p;
          }(),
-         {"220 mail.example.org ESMTP\r\n"},
          false,
          {},
          {"C: QUIT\r\n"},
@@ -236,7 +260,6 @@ std::vector<DialogueCase> PlainCases() {
              p.sender = "";
              return p;
          }(),
-         {"220 mail.example.org ESMTP\r\n"},
          false,
          {},
          {"C: QUIT\r\n"},
@@ -251,21 +274,10 @@ const Lines SubmissionTail =
           "title: Sending Hail message to server.", "S: 250 2.1.5 ok\r\n", "C: DATA\r\n",
           "S: 354 go ahead\r\n", "compose", "C: " + Text, "S: 250-2.0.0 queued\r\n250 2.0.0 as 12AB\r\n"},
          Quit});
-const std::vector<std::string> SubmissionTailReplies = {
-    "250 2.1.0 ok\r\n", "250 2.1.5 ok\r\n", "354 go ahead\r\n", "250-2.0.0 queued\r\n250 2.0.0 as 12AB\r\n",
-    "221 bye\r\n"};
-
-std::vector<std::string> With(std::vector<std::string> head, const std::vector<std::string>& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
-
 std::vector<DialogueCase> SubmissionCases() {
     return {
         {"STARTTLS, then AUTH PLAIN",
          SubmissionPlan(),
-         With({"220 ready\r\n", EhloTlsOffer, "220 go ahead\r\n", EhloAuthOffer, "235 ok\r\n"},
-              SubmissionTailReplies),
          false,
          {},
          Cat({{"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: " + EhloTlsOffer, "C: STARTTLS\r\n",
@@ -275,9 +287,6 @@ std::vector<DialogueCase> SubmissionCases() {
          {HailEnd::Sent, "", 0, true}},
         {"implicit TLS, AUTH LOGIN only",
          SubmissionPlan(),
-         With({"220 ready\r\n", "250-mail.example.org\r\n250 AUTH=LOGIN\r\n", "334 VXNlcm5hbWU6\r\n",
-               "334 UGFzc3dvcmQ6\r\n", "235 ok\r\n"},
-              SubmissionTailReplies),
          true,
          {},
          Cat({{"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: 250-mail.example.org\r\n250 AUTH=LOGIN\r\n",
@@ -287,21 +296,18 @@ std::vector<DialogueCase> SubmissionCases() {
          {HailEnd::Sent, "", 0, true}},
         {"AUTH offered without encryption: the password stays home",
          SubmissionPlan(),
-         {"220 ready\r\n", EhloAuthOffer},
          false,
          {},
          {"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: " + EhloAuthOffer, "C: QUIT\r\n"},
          {HailEnd::AuthInClear, "", 0, false}},
         {"no password: AUTH offered but not used",
          SubmissionPlan(""),
-         With({"220 ready\r\n", EhloAuthOffer}, SubmissionTailReplies),
          true,
          {},
          Cat({{"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: " + EhloAuthOffer}, SubmissionTail}),
          {HailEnd::Sent, "", 0, true}},
         {"password set, server offers no AUTH: sent without login",
          SubmissionPlan(),
-         With({"220 ready\r\n", "250-mail.example.org\r\n250 SIZE 100\r\n"}, SubmissionTailReplies),
          false,
          {},
          Cat({{"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: 250-mail.example.org\r\n250 SIZE 100\r\n"},
@@ -309,15 +315,13 @@ std::vector<DialogueCase> SubmissionCases() {
          {HailEnd::Sent, "", 0, true}},
         {"certificate not verified",
          SubmissionPlan(),
-         {"220 ready\r\n", EhloTlsOffer, "220 go ahead\r\n"},
          false,
          "certificate verify failed: unable to get local issuer certificate",
          {"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: " + EhloTlsOffer, "C: STARTTLS\r\n",
-          "S: 220 go ahead\r\n", "TLS"},
+          "S: 220 go ahead\r\n", "TLS", "closed"},
          {HailEnd::TlsFailed, "certificate verify failed: unable to get local issuer certificate", 0, false}},
         {"STARTTLS refused",
          SubmissionPlan(),
-         {"220 ready\r\n", EhloTlsOffer, "454 TLS not available\r\n"},
          false,
          {},
          {"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: " + EhloTlsOffer, "C: STARTTLS\r\n",
@@ -325,7 +329,6 @@ std::vector<DialogueCase> SubmissionCases() {
          {HailEnd::TlsFailed, "454 TLS not available\r\n", 0, false}},
         {"login refused",
          SubmissionPlan(),
-         {"220 ready\r\n", EhloAuthOffer, "535 5.7.8 bad credentials\r\n"},
          true,
          {},
          {"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: " + EhloAuthOffer,
@@ -334,7 +337,6 @@ std::vector<DialogueCase> SubmissionCases() {
          {HailEnd::LoginRefused, "535 5.7.8 bad credentials\r\n", 0, false}},
         {"no login method this program knows",
          SubmissionPlan(),
-         {"220 ready\r\n", "250-mail.example.org\r\n250 AUTH CRAM-MD5\r\n"},
          true,
          {},
          {"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: 250-mail.example.org\r\n250 AUTH CRAM-MD5\r\n",
@@ -342,15 +344,12 @@ std::vector<DialogueCase> SubmissionCases() {
          {HailEnd::NoLoginMethod, "", 0, false}},
         {"EHLO refused",
          SubmissionPlan(),
-         {"220 ready\r\n", "502 not implemented\r\n"},
          false,
          {},
          {"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: 502 not implemented\r\n", "C: QUIT\r\n"},
          {HailEnd::HeloRefused, "502 not implemented\r\n", 0, false}},
         {"RCPT refused after a multi-line reply to MAIL",
          SubmissionPlan(""),
-         {"220 ready\r\n", "250 mail.example.org\r\n", "250-2.1.0 fine\r\n250 2.1.0 ok\r\n",
-          "550 5.1.1 unknown\r\n"},
          false,
          {},
          {"S: 220 ready\r\n", "C: EHLO [10.0.0.5]\r\n", "S: 250 mail.example.org\r\n",
@@ -363,8 +362,7 @@ std::vector<DialogueCase> SubmissionCases() {
 
 void Check(const std::vector<DialogueCase>& cases) {
     for (const auto& c : cases) {
-        ScriptedServer server(c.replies, c.secureFromStart, c.tlsFailure);
-        const DialogueRun run = RunAgainst(server, c.plan);
+        const DialogueRun run = RunCase(c);
         EXPECT_EQ(run.transcript, c.transcript) << c.what;
         EXPECT_EQ(run.outcome, c.outcome) << c.what;
         EXPECT_EQ(run.outcome.reply.find("s3cret"), std::string::npos) << c.what;
@@ -376,8 +374,7 @@ TEST(SmtpHailTest, SubmissionWay) { Check(SubmissionCases()); }
 
 TEST(SmtpHailTest, PasswordIsNeverSentUnencrypted) {
     for (const auto& c : SubmissionCases()) {
-        ScriptedServer server(c.replies, c.secureFromStart, c.tlsFailure);
-        const DialogueRun run = RunAgainst(server, c.plan);
+        const DialogueRun run = RunCase(c);
         bool secure = c.secureFromStart;
         for (const auto& line : run.transcript) {
             if (line == "TLS") secure = c.tlsFailure.empty();
@@ -476,29 +473,6 @@ TEST(SmtpHailTest, WayChoice) {
     EXPECT_EQ(ChooseSmtpWay(25, true), SmtpWay::Submission);
     EXPECT_EQ(ChooseSmtpWay(587, false), SmtpWay::Submission);
     EXPECT_EQ(ChooseSmtpWay(465, false), SmtpWay::Submission);
-}
-
-TEST(SmtpHailTest, ServerSetting) {
-    const struct {
-        const char* setting;
-        std::optional<ServerSetting> expected;
-    } cases[] = {
-        {"mail.example.org", ServerSetting{"mail.example.org", 25}},
-        {"mail.example.org:587", ServerSetting{"mail.example.org", 587}},
-        {"127.0.0.1:2525", ServerSetting{"127.0.0.1", 2525}},
-        {"[::1]:465", ServerSetting{"::1", 465}},
-        {"[::1]", ServerSetting{"::1", 25}},
-        {"::1", ServerSetting{"::1", 25}},
-        {"host:", std::nullopt},
-        {"host:0", std::nullopt},
-        {"host:65536", std::nullopt},
-        {"host:12ab", std::nullopt},
-        {":25", std::nullopt},
-        {"", std::nullopt},
-        {"[::1", std::nullopt},
-        {"[::1]x", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ReadServerSetting(c.setting, 25), c.expected) << c.setting;
 }
 
 TEST(SmtpHailTest, ProperAddresses) {

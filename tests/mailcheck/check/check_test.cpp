@@ -107,8 +107,8 @@ TEST(AutocheckPauseSeconds, StaysInItsRange) {
 TEST(PauseFor, AStopEndsItAtOnce) {
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_FALSE(PauseFor(stop.get_token(), 60000));
-    EXPECT_TRUE(PauseFor(std::stop_source().get_token(), 1));
+    EXPECT_FALSE(PauseFor(TheSystemClock(), stop.get_token(), 60000));
+    EXPECT_TRUE(PauseFor(TheSystemClock(), std::stop_source().get_token(), 1));
 }
 
 }  // namespace

@@ -9,13 +9,26 @@
 #include <sstream>
 
 #include "mailcheck/check/mailbox.h"
-#include "tests/support/scripted_mail_peer.h"
+#include "tests/support/scripted_mail_link.h"
 
 namespace mailcheck {
 namespace {
 
-using testsupport::PeerStep;
-using testsupport::ScriptedMailPeer;
+using PeerStep = testsupport::Exchange;
+
+// A POP3 server on this machine, played from steps in memory, and the
+// session of a preview worker over it.
+struct Peer {
+    testsupport::FakeClock clock;
+    testsupport::ScriptedMailLink link;
+    mail::Pop3Session pop;
+    explicit Peer(const std::vector<PeerStep>& steps)
+        : link(clock, testsupport::MailScript{.events = testsupport::Exchanges(steps), .loopback = true}),
+          pop(link, CheckerPop3Options()) {}
+    std::string Server() const { return "127.0.0.1"; }
+    std::string Mismatch() const { return link.Mismatch(); }
+    std::string Received() const { return link.Sent(); }
+};
 
 std::vector<PeerStep> Login(const std::string& stat) {
     return {{"", "+OK ready\r\n"},
@@ -25,7 +38,7 @@ std::vector<PeerStep> Login(const std::string& stat) {
             {"STAT\r\n", stat}};
 }
 
-CheckerSettings SettingsFor(const ScriptedMailPeer& peer) {
+CheckerSettings SettingsFor(const Peer& peer) {
     CheckerSettings s;
     s.MailServer = peer.Server();
     s.UserName = "ann";
@@ -35,13 +48,15 @@ CheckerSettings SettingsFor(const ScriptedMailPeer& peer) {
 }
 
 struct Recorder {
-    std::vector<std::string> totals;
-    std::vector<MessageEntry> listed;
-    std::vector<std::string> views;
-    std::vector<std::string> titles;
+    testsupport::FakeClock* clock = nullptr;
+    std::vector<std::string> totals{};
+    std::vector<MessageEntry> listed{};
+    std::vector<std::string> views{};
+    std::vector<std::string> titles{};
     int beeps = 0;
     PreviewEffects Effects() {
-        return {.showTotals =
+        return {.clock = clock,
+                .showTotals =
                     [this](const std::string& c, const std::string& b) {
                         totals = {c, b};
                     },
@@ -61,9 +76,9 @@ TEST(RunQuery, ListsEveryMessageWithItsUid) {
                   {"LIST 2\r\n", "+OK 2 1800\r\n"},
                   {"TOP 2 0\r\n", "+OK\r\nDate: today\r\nFrom: Bob\r\n..dotted: x\r\n\r\n.\r\n"},
                   {"QUIT\r\n", "+OK bye\r\n"}});
-    ScriptedMailPeer peer(steps);
-    mail::Pop3Session pop(CheckerPop3Options());
-    Recorder r;
+    Peer peer(steps);
+    mail::Pop3Session& pop = peer.pop;
+    Recorder r{.clock = &peer.clock};
     RunQuery(pop, {}, SettingsFor(peer), r.Effects());
     EXPECT_EQ(peer.Mismatch(), "");
     EXPECT_EQ(r.totals, (std::vector<std::string>{"2", "3000"}));
@@ -90,9 +105,9 @@ TEST(RunQuery, APipeliningServerGetsTheCommandsTogether) {
                                    {"LIST 1\r\nTOP 1 0\r\nLIST 2\r\nTOP 2 0\r\n",
                                     "-ERR no size\r\n+OK\r\nFrom: one\r\n.\r\n+OK 2 20\r\n-ERR gone\r\n"},
                                    {"QUIT\r\n", "+OK\r\n"}};
-    ScriptedMailPeer peer(steps);
-    mail::Pop3Session pop(CheckerPop3Options());
-    Recorder r;
+    Peer peer(steps);
+    mail::Pop3Session& pop = peer.pop;
+    Recorder r{.clock = &peer.clock};
     RunQuery(pop, {}, SettingsFor(peer), r.Effects());
     EXPECT_EQ(peer.Mismatch(), "");
     ASSERT_EQ(r.listed.size(), 2u);
@@ -104,9 +119,9 @@ TEST(RunQuery, APipeliningServerGetsTheCommandsTogether) {
 }
 
 TEST(RunQuery, ANegativeStatListsNothingAndStillBeeps) {
-    ScriptedMailPeer peer(Login("-ERR locked\r\n"));
-    mail::Pop3Session pop(CheckerPop3Options());
-    Recorder r;
+    Peer peer(Login("-ERR locked\r\n"));
+    mail::Pop3Session& pop = peer.pop;
+    Recorder r{.clock = &peer.clock};
     RunQuery(pop, {}, SettingsFor(peer), r.Effects());
     EXPECT_TRUE(r.totals.empty());
     EXPECT_TRUE(r.listed.empty());
@@ -118,9 +133,9 @@ TEST(RunDelete, SkipsAMessageWhoseNumberNoLongerNamesTheListedOne) {
     steps.insert(steps.end(), {{"UIDL 1\r\n", "+OK 1 uid-b\r\n"},  // uid-a was removed meanwhile
                                {"UIDL 2\r\n", "-ERR no such message\r\n"},
                                {"QUIT\r\n", "+OK bye\r\n"}});
-    ScriptedMailPeer peer(steps);
-    mail::Pop3Session pop(CheckerPop3Options());
-    const DeleteOutcome out = RunDelete(pop, {}, SettingsFor(peer), {{1, "uid-a"}, {2, "uid-b"}});
+    Peer peer(steps);
+    mail::Pop3Session& pop = peer.pop;
+    const DeleteOutcome out = RunDelete(pop, {}, SettingsFor(peer), {{1, "uid-a"}, {2, "uid-b"}}, peer.clock);
     EXPECT_EQ(peer.Mismatch(), "");
     EXPECT_EQ(out.deleted, 0);
     EXPECT_EQ(out.skipped, 2);
@@ -134,12 +149,13 @@ TEST(RunDelete, DeletesMatchingMessagesAndRetriesARefusalOnce) {
                                {"DELE 1\r\n", "+OK marked\r\n"},
                                {"DELE 3\r\n", "+OK marked\r\n"},  // listed without a uid: as listed
                                {"QUIT\r\n", "+OK bye\r\n"}});
-    ScriptedMailPeer peer(steps);
-    mail::Pop3Session pop(CheckerPop3Options());
-    const DeleteOutcome out = RunDelete(pop, {}, SettingsFor(peer), {{1, "uid-a"}, {3, ""}});
+    Peer peer(steps);
+    mail::Pop3Session& pop = peer.pop;
+    const DeleteOutcome out = RunDelete(pop, {}, SettingsFor(peer), {{1, "uid-a"}, {3, ""}}, peer.clock);
     EXPECT_EQ(peer.Mismatch(), "");
     EXPECT_EQ(out.deleted, 2);
     EXPECT_EQ(out.skipped, 0);
+    EXPECT_EQ(peer.clock.Pauses(), (std::vector<Clock::Duration>{Clock::Duration(DeleteRetryPauseMs)}));
 }
 
 std::string ReadAll(const std::string& path) {
@@ -157,9 +173,9 @@ TEST(RunDownload, WritesNumberedFilesWithTheFetchedText) {
                                {"TOP 5 2\r\n", "-ERR gone\r\n"},
                                {"TOP 7 2\r\n", "+OK\r\nFrom: seven\r\n.\r\n"},
                                {"QUIT\r\n", "+OK\r\n"}});
-    ScriptedMailPeer peer(steps);
-    mail::Pop3Session pop(CheckerPop3Options());
-    Recorder r;
+    Peer peer(steps);
+    mail::Pop3Session& pop = peer.pop;
+    Recorder r{.clock = &peer.clock};
     RunDownload(pop, {}, SettingsFor(peer), dir + "/mymail", {2, 5, 7}, r.Effects());
     EXPECT_EQ(peer.Mismatch(), "");
     EXPECT_EQ(ReadAll(dir + "/mymail.clm"), "\nFrom: two\r\n\r\nl1\r\n.l2");
@@ -176,11 +192,12 @@ TEST(RunView, OpensOneViewPerMessage) {
     steps.insert(steps.end(), {{"TOP 1 2\r\n", "+OK\r\nFrom: one\r\n.\r\n"},
                                {"TOP 2 2\r\n", "+OK\r\nFrom: two\r\n.\r\n"},
                                {"QUIT\r\n", "+OK\r\n"}});
-    ScriptedMailPeer peer(steps);
-    mail::Pop3Session pop(CheckerPop3Options());
-    Recorder r;
+    Peer peer(steps);
+    mail::Pop3Session& pop = peer.pop;
+    Recorder r{.clock = &peer.clock};
     RunView(pop, {}, SettingsFor(peer), {1, 2}, r.Effects());
     EXPECT_EQ(r.views, (std::vector<std::string>{"\nFrom: one", "\nFrom: two"}));
+    EXPECT_EQ(peer.clock.Pauses(), (std::vector<Clock::Duration>{Clock::Duration(ViewPaceMs)}));
 }
 
 }  // namespace

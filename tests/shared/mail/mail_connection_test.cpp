@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -77,25 +78,14 @@ TEST(MailConnection, AnEndlessLineWithoutLineEndIsRefusedWithoutWaitingForIt) {
     EXPECT_EQ(connection.ReadLine(line).error, MailError::LineTooLong);
 }
 
-TEST(MailConnection, CutLinesKeepTheirStartAndTheDialogueGoesOn) {
-    ScriptedMailPeer peer(
-        {{"", std::string(30, 'a') + "\r\nshort\r\n" + std::string(10, 'b') + "\r\nnext\r\n"}},
-        ScriptedMailPeer::Split::EveryByte);
+TEST(MailConnection, AServerOnThisMachineIsKnownByTheAddressConnectedTo) {
+    ScriptedMailPeer peer({});
     MailConnection connection;
-    ASSERT_TRUE(connection.Connect(Local(peer)));
-    std::string line;
-    bool cut = false;
-    ASSERT_TRUE(connection.ReadLineCut(line, 10, cut));
-    EXPECT_EQ(line, std::string(10, 'a'));
-    EXPECT_TRUE(cut);
-    ASSERT_TRUE(connection.ReadLineCut(line, 10, cut));
-    EXPECT_EQ(line, "short");
-    EXPECT_FALSE(cut);
-    ASSERT_TRUE(connection.ReadLineCut(line, 10, cut));
-    EXPECT_EQ(line, std::string(10, 'b'));
-    EXPECT_FALSE(cut);
-    ASSERT_TRUE(connection.ReadLine(line));
-    EXPECT_EQ(line, "next");
+    EXPECT_FALSE(connection.IsLoopback());
+    ASSERT_TRUE(connection.Connect({"localhost", peer.Port()}));
+    EXPECT_TRUE(connection.IsLoopback());
+    connection.Close();
+    EXPECT_FALSE(connection.IsLoopback());
 }
 
 TEST(MailConnection, ASilentServerTimesOut) {
@@ -171,7 +161,10 @@ TEST(MailConnection, ConnectionErrorsHaveTheirOwnCodes) {
     ASSERT_TRUE(unused.Bind(net::LoopbackAddress, 0));
     const int closedPort = unused.LocalPort();  // bound, not listening
     MailConnection connection;
-    EXPECT_EQ(connection.Connect({"127.0.0.1", closedPort}).error, MailError::ConnectFailed);
+    const MailStatus refused = connection.Connect({"127.0.0.1", closedPort});
+    EXPECT_EQ(refused.error, MailError::ConnectFailed);
+    EXPECT_EQ(refused.systemError, ECONNREFUSED);
+    EXPECT_EQ(connection.Connect({"no-such-host.invalid", 110}).error, MailError::HostNotFound);
 }
 
 }  // namespace

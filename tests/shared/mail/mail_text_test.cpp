@@ -75,6 +75,15 @@ TEST(MailText, Base64AndSecretsAndLines) {
     EXPECT_EQ(Base64("\xff\xfe"), "//4=");
     EXPECT_EQ(WithoutSecret("-ERR bad pass s3cret s3cret", "s3cret"), "-ERR bad pass *** ***");
     EXPECT_EQ(WithoutSecret("-ERR x", ""), "-ERR x");
+    // Every case, control bytes inside ignored; not other separators.
+    EXPECT_EQ(WithoutSecret("password=S3CRET!", "s3cret"), "password=***!");
+    EXPECT_EQ(WithoutSecret("s3c\x01r\x7f"
+                            "et and s3c ret",
+                            "s3cret"),
+              "*** and s3c ret");
+    EXPECT_EQ(WithoutSecret("\x01s3cret", "s3cret"), "\x01***");
+    EXPECT_EQ(WithoutSecret("s3s3cret", "s3cret"), "s3***");
+    EXPECT_EQ(WithoutSecret("abc", "\x01"), "abc");  // nothing but control bytes: nothing to mask
     EXPECT_EQ(SplitLines("a\r\nb\r\n"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(SplitLines("a\r\n\r\nb"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_TRUE(SplitLines("").empty());

@@ -66,5 +66,24 @@ TEST(ReplyJudging, CapabilitiesOfCapaAndEhlo) {
     EXPECT_TRUE(SmtpAuthMechanisms({"250-mail.example", "250 SIZE 100"}).empty());
 }
 
+TEST(ReplyJudging, UidlLines) {
+    EXPECT_EQ(ParseUidlLine("+OK 2 abc-1"), (MessageUid{2, "abc-1"}));
+    EXPECT_EQ(ParseUidlLine("7 x"), (MessageUid{7, "x"}));
+    EXPECT_EQ(ParseUidlLine("+OK 2"), std::nullopt);
+    EXPECT_EQ(ParseUidlLine("-ERR no such message"), std::nullopt);
+    EXPECT_EQ(ParseUidlLine("+OK x 2"), std::nullopt);
+}
+
+TEST(ReplyJudging, ARefusedPasswordShowsOnlyItsStatusWordCodeAndOurReason) {
+    EXPECT_EQ(ShownPasswordRefusal("-ERR [AUTH] Authentication failed."),
+              "-ERR [AUTH] The login was refused.");
+    EXPECT_EQ(ShownPasswordRefusal("-ERR Wrong Password: pw"), "-ERR The password was refused.");
+    EXPECT_EQ(ShownPasswordRefusal("-ERR [LOGIN-DELAY] wait"),
+              "-ERR [LOGIN-DELAY] Logged in too recently: try again later.");
+    EXPECT_EQ(ShownPasswordRefusal("-ERR [SYS/PERM] pw"),
+              "-ERR [SYS/PERM] The server has a lasting problem.");
+    EXPECT_EQ(ShownPasswordRefusal(""), "-ERR The login was refused.");
+}
+
 }  // namespace
 }  // namespace mail

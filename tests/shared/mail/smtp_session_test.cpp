@@ -3,32 +3,59 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include "tests/support/scripted_mail_peer.h"
+#include "tests/support/scripted_mail_link.h"
 
 namespace mail {
 namespace {
 
-using testsupport::PeerStep;
-using testsupport::ScriptedMailPeer;
+using testsupport::Client;
+using testsupport::FakeClock;
+using testsupport::Late;
+using testsupport::MailEvent;
+using testsupport::MailScript;
+using testsupport::ScriptedMailLink;
+using testsupport::Server;
+
+// A step of the old form: what the client sends ("" for nothing) and the reply.
+struct PeerStep {
+    std::string expect;
+    std::string reply;
+};
+std::vector<MailEvent> Events(const std::vector<PeerStep>& steps) {
+    std::vector<MailEvent> events;
+    for (const PeerStep& step : steps) {
+        if (!step.expect.empty()) events.push_back(Client(step.expect));
+        if (!step.reply.empty()) events.push_back(Server(step.reply));
+    }
+    return events;
+}
+
+// An SMTP server played from steps, in memory.
+struct Peer {
+    FakeClock clock;
+    ScriptedMailLink link;
+    explicit Peer(const std::vector<PeerStep>& steps, bool split = false)
+        : link(clock, MailScript{.events = Events(steps), .split = split}) {}
+    std::string Server() const { return "mail.test"; }
+    std::string Received() const { return link.Sent(); }
+    std::string Mismatch() const { return link.Mismatch(); }
+};
 
 const PeerStep Greeting{"", "220 mail.test ESMTP\r\n"};
 const PeerStep EhloPlain{"EHLO localhost\r\n", "250-mail.test\r\n250-SIZE 1000\r\n250 AUTH PLAIN LOGIN\r\n"};
 
-class SmtpDialogue : public ::testing::TestWithParam<ScriptedMailPeer::Split> {};
+class SmtpDialogue : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SmtpDialogue, SendsAMessageWithDotStuffingAndCrLf) {
-    ScriptedMailPeer peer({Greeting,
-                           EhloPlain,
-                           {"MAIL FROM:<ann@a.test>\r\n", "250 ok\r\n"},
-                           {"RCPT TO:<bob@b.test>\r\n", "250 ok\r\n"},
-                           {"DATA\r\n", "354 go ahead\r\n"},
-                           {"Subject: x\r\n\r\n..first\r\nsecond\r\n.\r\n", "250 queued\r\n"},
-                           {"QUIT\r\n", "221 bye\r\n"}},
-                          GetParam());
-    SmtpSession smtp;
+    Peer peer({Greeting,
+               EhloPlain,
+               {"MAIL FROM:<ann@a.test>\r\n", "250 ok\r\n"},
+               {"RCPT TO:<bob@b.test>\r\n", "250 ok\r\n"},
+               {"DATA\r\n", "354 go ahead\r\n"},
+               {"Subject: x\r\n\r\n..first\r\nsecond\r\n.\r\n", "250 queued\r\n"},
+               {"QUIT\r\n", "221 bye\r\n"}},
+              GetParam());
+    SmtpSession smtp(peer.link);
     const MailStatus status = SendMail(smtp, {.server = peer.Server(),
                                               .from = "ann@a.test",
                                               .recipients = {"bob@b.test"},
@@ -38,15 +65,13 @@ TEST_P(SmtpDialogue, SendsAMessageWithDotStuffingAndCrLf) {
     EXPECT_EQ(smtp.LastReply().lines, std::vector<std::string>{"221 bye"});
 }
 
-INSTANTIATE_TEST_SUITE_P(WholeAndSplit, SmtpDialogue,
-                         ::testing::Values(ScriptedMailPeer::Split::Whole,
-                                           ScriptedMailPeer::Split::EveryByte));
+INSTANTIATE_TEST_SUITE_P(WholeAndSplit, SmtpDialogue, ::testing::Bool());
 
 TEST(SmtpSession, LowLevelStepsHandOverRepliesAsTheyCame) {
-    ScriptedMailPeer peer(
+    Peer peer(
         {{"", "220-first greeting line\r\n220 second\r\n"}, {"HELO localhost\r\n", "250-one\r\n250 two\r\n"}},
-        ScriptedMailPeer::Split::EveryByte);
-    SmtpSession smtp;
+        true);
+    SmtpSession smtp(peer.link);
     ASSERT_TRUE(smtp.ConnectOnly(peer.Server()));
     SmtpReply reply;
     ASSERT_TRUE(smtp.ReadReply(reply));
@@ -59,23 +84,27 @@ TEST(SmtpSession, LowLevelStepsHandOverRepliesAsTheyCame) {
 
 TEST(SmtpSession, AGreetingThatComesLateCanStillBeRead) {
     // The first wait ends with TimedOut and leaves the connection as it
-    // was, so a caller can wait once more.
-    ScriptedMailPeer peer({PeerStep{"", "220 late but here\r\n", 1000}});
-    SmtpSession smtp({.timeoutMs = 200});
-    ASSERT_TRUE(smtp.ConnectOnly(peer.Server()));
+    // was, so a caller can wait once more; a brief wait changes the
+    // connection's own time-out only for its reply.
+    FakeClock clock;
+    ScriptedMailLink link(clock, MailScript{{Late(1000, "220 late but here\r\n")}});
+    SmtpSession smtp(link, {.timeoutMs = 10000});
+    ASSERT_TRUE(smtp.ConnectOnly("mail.test"));
     SmtpReply reply;
-    EXPECT_EQ(smtp.ReadReply(reply).error, MailError::TimedOut);
-    smtp.Connection().SetTimeout(10000);
+    EXPECT_EQ(smtp.ReadReply(reply, 200).error, MailError::TimedOut);
+    EXPECT_EQ(clock.Now().count(), 200);
+    EXPECT_EQ(link.Timeout(), 10000);
     ASSERT_TRUE(smtp.ReadReply(reply));
     EXPECT_EQ(reply.lines, std::vector<std::string>{"220 late but here"});
+    EXPECT_EQ(clock.Now().count(), 1000);
 }
 
 TEST(SmtpSession, RefusalsCarryTheServersReply) {
-    ScriptedMailPeer peer({Greeting,
-                           EhloPlain,
-                           {"MAIL FROM:<ann@a.test>\r\n", "250 ok\r\n"},
-                           {"RCPT TO:<bob@b.test>\r\n", "550-no such user\r\n550 really\r\n"}});
-    SmtpSession smtp;
+    Peer peer({Greeting,
+               EhloPlain,
+               {"MAIL FROM:<ann@a.test>\r\n", "250 ok\r\n"},
+               {"RCPT TO:<bob@b.test>\r\n", "550-no such user\r\n550 really\r\n"}});
+    SmtpSession smtp(peer.link);
     const MailStatus status = SendMail(
         smtp, {.server = peer.Server(), .from = "ann@a.test", .recipients = {"bob@b.test"}, .text = "x"});
     EXPECT_EQ(status.error, MailError::Refused);
@@ -108,8 +137,8 @@ TEST(SmtpSession, ARefusalAtEachStepEndsTheSendWithItsReply) {
          "554-spam\r\n554 go away"},
     };
     for (const auto& c : cases) {
-        ScriptedMailPeer peer(c.script);
-        SmtpSession smtp;
+        Peer peer(c.script);
+        SmtpSession smtp(peer.link);
         const MailStatus status = SendMail(
             smtp, {.server = peer.Server(), .from = "ann@a.test", .recipients = {"bob@b.test"}, .text = "x"});
         EXPECT_EQ(status.error, MailError::Refused) << c.step;
@@ -119,27 +148,18 @@ TEST(SmtpSession, ARefusalAtEachStepEndsTheSendWithItsReply) {
     }
 }
 
-TEST(SmtpSession, CancelFromAnotherThreadEndsAWaitForTheServer) {
-    // The server takes the text and never answers it.
-    ScriptedMailPeer peer({Greeting,
-                           EhloPlain,
-                           {"MAIL FROM:<ann@a.test>\r\n", "250 ok\r\n"},
-                           {"RCPT TO:<bob@b.test>\r\n", "250 ok\r\n"},
-                           {"DATA\r\n", "354 go ahead\r\n"}});
-    SmtpSession smtp;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        smtp.Cancel();
-    });
+TEST(SmtpSession, ACancelEndsTheSend) {
+    Peer peer({Greeting, EhloPlain});
+    SmtpSession smtp(peer.link);
+    smtp.Cancel();
     const MailStatus status = SendMail(
         smtp, {.server = peer.Server(), .from = "ann@a.test", .recipients = {"bob@b.test"}, .text = "x"});
-    stopper.join();
     EXPECT_EQ(status.error, MailError::Cancelled);
 }
 
 TEST(SmtpSession, AuthOverPlainTextIsRefusedBeforeAnythingIsSent) {
-    ScriptedMailPeer peer({Greeting, EhloPlain});
-    SmtpSession smtp({.tls = TlsPolicy::IfOffered});
+    Peer peer({Greeting, EhloPlain});
+    SmtpSession smtp(peer.link, {.tls = TlsPolicy::IfOffered});
     const MailStatus status = SendMail(smtp, {.server = peer.Server(),
                                               .user = "ann",
                                               .password = "s3cret",
@@ -152,8 +172,8 @@ TEST(SmtpSession, AuthOverPlainTextIsRefusedBeforeAnythingIsSent) {
 
 TEST(SmtpSession, AuthPlainAndLoginWhenThePlainWayIsAllowed) {
     {
-        ScriptedMailPeer peer({Greeting, EhloPlain, {"AUTH PLAIN AGFubgBzM2NyZXQ=\r\n", "235 ok\r\n"}});
-        SmtpSession smtp({.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
+        Peer peer({Greeting, EhloPlain, {"AUTH PLAIN AGFubgBzM2NyZXQ=\r\n", "235 ok\r\n"}});
+        SmtpSession smtp(peer.link, {.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
         SmtpReply greeting;
         ASSERT_TRUE(smtp.Connect(peer.Server(), greeting));
         ASSERT_TRUE(smtp.Greet());
@@ -161,12 +181,12 @@ TEST(SmtpSession, AuthPlainAndLoginWhenThePlainWayIsAllowed) {
         EXPECT_EQ(peer.Mismatch(), "");
     }
     {
-        ScriptedMailPeer peer({Greeting,
-                               {"EHLO localhost\r\n", "250-mail.test\r\n250 AUTH LOGIN\r\n"},
-                               {"AUTH LOGIN\r\n", "334 VXNlcm5hbWU6\r\n"},
-                               {"YW5u\r\n", "334 UGFzc3dvcmQ6\r\n"},
-                               {"czNjcmV0\r\n", "535 s3cret is wrong\r\n"}});
-        SmtpSession smtp({.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
+        Peer peer({Greeting,
+                   {"EHLO localhost\r\n", "250-mail.test\r\n250 AUTH LOGIN\r\n"},
+                   {"AUTH LOGIN\r\n", "334 VXNlcm5hbWU6\r\n"},
+                   {"YW5u\r\n", "334 UGFzc3dvcmQ6\r\n"},
+                   {"czNjcmV0\r\n", "535 s3cret is wrong\r\n"}});
+        SmtpSession smtp(peer.link, {.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
         SmtpReply greeting;
         ASSERT_TRUE(smtp.Connect(peer.Server(), greeting));
         ASSERT_TRUE(smtp.Greet());
@@ -178,8 +198,8 @@ TEST(SmtpSession, AuthPlainAndLoginWhenThePlainWayIsAllowed) {
 }
 
 TEST(SmtpSession, APasswordWithoutAnAuthOfferIsNotSent) {
-    ScriptedMailPeer peer({Greeting, {"EHLO localhost\r\n", "250-mail.test\r\n250 AUTH CRAM-MD5\r\n"}});
-    SmtpSession smtp({.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
+    Peer peer({Greeting, {"EHLO localhost\r\n", "250-mail.test\r\n250 AUTH CRAM-MD5\r\n"}});
+    SmtpSession smtp(peer.link, {.tls = TlsPolicy::Never, .allowPlainTextPassword = true});
     const MailStatus status = SendMail(smtp, {.server = peer.Server(),
                                               .user = "ann",
                                               .password = "s3cret",
@@ -191,9 +211,9 @@ TEST(SmtpSession, APasswordWithoutAnAuthOfferIsNotSent) {
 }
 
 TEST(SmtpSession, EhloRefusedFallsBackToHelo) {
-    ScriptedMailPeer peer(
+    Peer peer(
         {Greeting, {"EHLO localhost\r\n", "502 not here\r\n"}, {"HELO localhost\r\n", "250 mail.test\r\n"}});
-    SmtpSession smtp;
+    SmtpSession smtp(peer.link);
     SmtpReply greeting;
     ASSERT_TRUE(smtp.Connect(peer.Server(), greeting));
     EXPECT_TRUE(smtp.Greet());
@@ -211,15 +231,15 @@ TEST(SmtpSession, BrokenRepliesEndTheExchange) {
         {"554 no service\r\n", MailError::Refused},
     };
     for (const auto& c : cases) {
-        ScriptedMailPeer peer({PeerStep{"", c.reply}});
-        SmtpSession smtp;
+        Peer peer({PeerStep{"", c.reply}});
+        SmtpSession smtp(peer.link);
         SmtpReply greeting;
         EXPECT_EQ(smtp.Connect(peer.Server(), greeting).error, c.error) << c.reply;
     }
     std::string endless;
     for (int i = 0; i < 300; ++i) endless += "250-more\r\n";
-    ScriptedMailPeer peer({PeerStep{"", endless}});
-    SmtpSession smtp;
+    Peer peer({PeerStep{"", endless}});
+    SmtpSession smtp(peer.link);
     SmtpReply greeting;
     EXPECT_EQ(smtp.Connect(peer.Server(), greeting).error, MailError::ReplyTooLong);
 }
