@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "mailcheck/check/check_run.h"
+#include "mailcheck/check/notify_user.h"
 #include "mailcheck/check/play_wave.h"
 #include "mailcheck/check/programs.h"
 #include "mailcheck/resources/resources.h"
@@ -19,42 +20,19 @@ namespace {
 
 std::atomic<int> statusColor{CheckingColor};
 
-constexpr int FlashCount = 6;
-constexpr int FlashHalfMs = 250;
-
-void Flash(win::Hwnd dialog, std::stop_token stop) {
-    const win::Hwnd status = win::Control(dialog, CheckerStatus);
-    for (int i = 0; i < FlashCount; ++i) {
-        win::SetColorIndex(status, win::PresParam::Background, FlashColor);
-        if (!PauseFor(TheSystemClock(), stop, FlashHalfMs)) return;
-        SetStatusColor(dialog, CheckingColor);
-        if (!PauseFor(TheSystemClock(), stop, FlashHalfMs)) return;
-    }
-}
-
-void NotifyUser(win::Hwnd dialog, const CheckerSettings& s, const std::string& status, std::stop_token stop) {
-    switch (s.NotifyMethod) {
-        case NotifyBeep:
-            if (s.HailDetection != 0 && HailFound != 0 && s.HailAction == BeepOnHail)
-                return;  // the hail tune played
-            PlayTune(MailTune);
-            return;
-        case NotifyFlash:
-            Flash(dialog, stop);
-            return;
-        case PopupDialog:
-            if (CurrentCheckerSettings().PopupSuspended != 0) return;
-            FloatAllowed = 0;
-            RunNotificationPopup(dialog, status, stop);
-            FloatAllowed = 1;
-            return;
-        case PlayWaveFile:
-            if (AudioAvailable != 0 && !s.WaveFile.empty())
-                PlayWave(SendMultimediaString, s.WaveFile, SoundVolume);
-            return;
-        default:
-            return;
-    }
+NotifyEffects WindowNotifyEffects(win::Hwnd dialog) {
+    NotifyEffects fx;
+    fx.playTune = PlayTune;
+    fx.flashColor = [dialog](int color) {
+        win::SetColorIndex(win::Control(dialog, CheckerStatus), win::PresParam::Background, color);
+    };
+    fx.setStatusColor = [dialog](int color) { SetStatusColor(dialog, color); };
+    fx.popupSuspended = [] { return CurrentCheckerSettings().PopupSuspended != 0; };
+    fx.runPopup = [dialog](const std::string& status, std::stop_token stop) {
+        RunNotificationPopup(dialog, status, stop);
+    };
+    fx.playWave = [](const std::string& file) { PlayWave(SendMultimediaString, file, SoundVolume); };
+    return fx;
 }
 
 }  // namespace
@@ -86,7 +64,7 @@ CheckEffects WindowCheckEffects(win::Hwnd dialog) {
     fx.enableStatus = [dialog] { win::EnableItem(dialog, CheckerStatus, true); };
     fx.playTune = PlayTune;
     fx.notifyUser = [dialog](const CheckerSettings& s, const std::string& status, std::stop_token stop) {
-        NotifyUser(dialog, s, status, stop);
+        NotifyUser(s, status, stop, WindowNotifyEffects(dialog));
     };
     fx.startMailProgram = StartMailProgramFromWindow;
     fx.chatProgramRunning = [] { return IsChatProgramRunning(); };

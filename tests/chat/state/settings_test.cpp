@@ -138,6 +138,28 @@ TEST_F(SettingsStoreTest, TheRecordRoundTripsThroughTheProfileWithTheBlockByteFo
     }
 }
 
+// The account's "allow the password without encryption" (POP3): its own key,
+// written only once allowed, so the block keeps its 240 bytes and a profile
+// of a program that never offered the choice keeps its keys.
+TEST_F(SettingsStoreTest, PlainTextPopPasswordsAreAllowedOnlyUnderTheirOwnKey) {
+    LoadSettings();
+    EXPECT_EQ(Settings.AllowPlainPopPassword, 0);
+    Settings.AllowPlainPopPassword = 1;
+    SaveSettings();
+    EXPECT_EQ(OpenProfile()->QueryString("Quillet", "POPPLAIN", "", 8), "1");
+    EXPECT_EQ(OpenProfile()->QuerySize("Quillet", "WINPOS"), 240u);
+    Settings.AllowPlainPopPassword = 0;
+    LoadSettings();
+    EXPECT_EQ(Settings.AllowPlainPopPassword, 1);
+    Settings.AllowPlainPopPassword = 0;
+    SaveSettings();
+    const std::vector<std::string> keys = KeysInFile();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "POPPLAIN"), 0);
+    OpenProfile()->WriteString("Quillet", "POPPLAIN", "true");
+    LoadSettings();
+    EXPECT_EQ(Settings.AllowPlainPopPassword, 0);
+}
+
 TEST_F(SettingsStoreTest, ABlockOfAnotherSizeGivesAllDefaultsAndIgnoresTheStrings) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{200}, std::size_t{239}, std::size_t{241}}) {
         {

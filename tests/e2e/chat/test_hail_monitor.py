@@ -1,14 +1,20 @@
 # SPDX-License-Identifier: MIT
 """Receiving hails end to end: a real copy's monitor checks a mailbox served
 by a private Dovecot (plain text and TLS), takes the hails out of it, shows
-the prompt and keeps the hail log; and the whole loop, one copy hailing
-another through the test SMTP server into the other's mailbox."""
+the prompt and keeps the hail log; a POP3 stand-in on another address of the
+machine without encryption, which gets no password until the account allows
+it; and the whole loop, one copy hailing another through the test SMTP server
+into the other's mailbox. The monitor's failures (each refusal, silent
+servers, the brief QUIT after a failure, a hail fetched again, old-style
+hails) are unit tables over a scripted server in memory
+(tests/chat/mail_hail/mail_hail_monitor_test.cpp)."""
 
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 import pytest
 
@@ -17,10 +23,11 @@ from hailing import write_list
 from test_mail_hail import hail
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support", "servers"))
+from connection_server import ConnectionServer  # noqa: E402
 from mail_servers import TEST_PASSWORD, Dovecot, SmtpServer, ThrowawayCa  # noqa: E402
 
 PROMPT, LOG_LIST = ids.HailPromptDialogId, ids.HailLogDialogId
-LEGACY_TEXT = "Quillet HAIL message(s) detected on your mail server!"
+PLAIN_REFUSED = "Password not sent: the mail server offers no encryption!"
 
 
 def hail_message(address, sender, note, ports="R:7001 T:7002 F:7003"):
@@ -29,7 +36,6 @@ def hail_message(address, sender, note, ports="R:7001 T:7002 F:7003"):
 
 
 PLAIN = b"From: friend@example.org\r\nSubject: lunch\r\n\r\nSee you at noon.\r\n"
-LEGACY = b"From: old@example.org\r\nSubject: &&$~QUILLETMSG~$&&10.0.0.9\r\n\r\nQL%Ports: R:1 T:1 F:1\r\n"
 
 
 def require_root():
@@ -42,12 +48,14 @@ def mailbox(pop, user):
     return sorted(os.listdir(os.path.join(folder, "new")) + os.listdir(os.path.join(folder, "cur")))
 
 
-def set_account(copy, server, address, password=TEST_PASSWORD):
+def set_account(copy, server, address, password=TEST_PASSWORD, allow_plain=None):
     copy.main.command(CMD_ACCOUNT)
     dialog = copy.app.wait_window(dialog=ids.AccountSettingsDialogId)
     dialog.set_text(ids.AccountPopServer, server)
     dialog.set_text(ids.AccountPopAddress, address)
     dialog.set_text(ids.AccountPopPassword, password)
+    if allow_plain is not None and dialog.checked(ids.AccountAllowPlainPassword) != allow_plain:
+        dialog.click(ids.AccountAllowPlainPassword)
     dialog.click(ids.AccountSave)
     copy.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
 
@@ -61,14 +69,26 @@ def server_folder():
     shutil.rmtree(folder, ignore_errors=True)
 
 
-@pytest.fixture(params=["plain", "tls"])
-def dovecot(request, server_folder):
+def started_dovecot(server_folder, tls):
     require_root()
-    ca = ThrowawayCa(server_folder) if request.param == "tls" else None
+    ca = ThrowawayCa(server_folder) if tls else None
     pop = Dovecot(server_folder, ca=ca).start()
     # With TLS the certificate names "localhost" and the copy trusts the throwaway CA.
     server = ("localhost:%d" if ca else "127.0.0.1:%d") % pop.port
     env = {"SSL_CERT_FILE": ca.cert} if ca else {}
+    return pop, server, env
+
+
+@pytest.fixture(params=["plain", "tls"])
+def dovecot(request, server_folder):
+    pop, server, env = started_dovecot(server_folder, request.param == "tls")
+    yield pop, server, env
+    pop.stop()
+
+
+@pytest.fixture
+def plain_dovecot(server_folder):
+    pop, server, env = started_dovecot(server_folder, False)
     yield pop, server, env
     pop.stop()
 
@@ -112,8 +132,8 @@ def test_the_monitor_takes_the_hails_and_leaves_the_rest(start_copy, dovecot):
     bob.main.wait_text(MONITOR_BUTTON, "Monitor OFF")
 
 
-def test_the_start_up_option_switches_the_monitor_on_and_closing_ends_it(start_copy, dovecot):
-    pop, server, env = dovecot
+def test_the_start_up_option_switches_the_monitor_on_and_closing_ends_it(start_copy, plain_dovecot):
+    pop, server, env = plain_dovecot
     eve = start_copy("eve", env=env)
     set_account(eve, server, "eve@localhost")
     eve.main.close()
@@ -132,39 +152,78 @@ def test_the_start_up_option_switches_the_monitor_on_and_closing_ends_it(start_c
     assert eve.app.wait_exit(timeout=10) == 0
 
 
-def test_a_legacy_hail_stays_and_flashes_the_status_line(start_copy, dovecot):
-    pop, server, env = dovecot
-    pop.deliver("cyd", LEGACY)
-    cyd = start_copy("cyd", env=env)
-    set_account(cyd, server, "cyd@localhost")
-    cyd.main.click(MONITOR_BUTTON)
-    cyd.main.wait_text(STATUS_LINE, LEGACY_TEXT, timeout=20)
-    assert cyd.app.find_window(dialog=PROMPT) is None
-    assert len(mailbox(pop, "cyd")) == 1
+@pytest.fixture
+def lan_address():
+    """An address of this machine that is not loopback: a network card inside the test's namespace."""
+    require_root()
+    subprocess.run(["ip", "link", "add", "lan0", "type", "veth", "peer", "name", "lan0peer"], check=True)
+    subprocess.run(["ip", "addr", "add", "10.9.2.1/24", "dev", "lan0"], check=True)
+    subprocess.run(["ip", "link", "set", "lan0", "up"], check=True)
+    subprocess.run(["ip", "link", "set", "lan0peer", "up"], check=True)
+    yield "10.9.2.1"
+    subprocess.run(["ip", "link", "del", "lan0"], check=False)
 
 
-def test_a_wrong_password_keeps_the_monitor_running_and_an_empty_box_sends_no_top(start_copy, dovecot):
-    pop, server, env = dovecot
-    dee = start_copy("dee", env=env)
-    # Checks every second.
-    dee.main.command(ids.CmdMiscSettings)
-    misc = dee.app.wait_window(dialog=ids.MiscSettingsDialogId)
-    misc.set_text(ids.MiscMonitorInterval, "1")
-    misc.click(ids.MiscSave)
-    dee.app.wait_no_window(dialog=ids.MiscSettingsDialogId)
-    set_account(dee, server, "dee@localhost", password="not-the-password")
-    dee.main.click(MONITOR_BUTTON)
-    wait_until(lambda: pop.log().count("auth failed") >= 2, 20,
-               "two refused logins")
-    assert dee.main.text(MONITOR_BUTTON) == "Monitor ON"
-    assert dee.app.box_log() == []
-    # The right password, an empty mailbox: the session logs out having sent no TOP.
-    dee.main.click(MONITOR_BUTTON)
-    dee.main.wait_text(MONITOR_BUTTON, "Monitor OFF")
-    set_account(dee, server, "dee@localhost")
-    dee.main.click(MONITOR_BUTTON)
-    wait_until(lambda: "pop3(dee)" in pop.log() and "Logged out top=0/0" in pop.log(), 20, "a check")
-    assert "top=1" not in pop.log()
+class PlainPop3:
+    """A POP3 stand-in that offers no encryption, with an empty mailbox; it
+    keeps every line it is sent."""
+
+    def __init__(self, host):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._server = ConnectionServer(self._serve, host=host)
+        self.port = self._server.port
+
+    def sent(self):
+        with self._lock:
+            return list(self.lines)
+
+    def _serve(self, conn):
+        conn.sendall(b"+OK ready\r\n")
+        data = b""
+        while True:
+            chunk = conn.recv(4096)
+            if not chunk:
+                return
+            data += chunk
+            while b"\r\n" in data:
+                line, data = data.split(b"\r\n", 1)
+                with self._lock:
+                    self.lines.append(line)
+                word = line.split(b" ")[0].upper()
+                conn.sendall({b"CAPA": b"+OK\r\nUSER\r\n.\r\n", b"STAT": b"+OK 0 0\r\n"}.get(word, b"+OK\r\n"))
+                if word == b"QUIT":
+                    return
+
+    def close(self):
+        self._server.close()
+
+
+def test_no_password_goes_unencrypted_to_another_machine_unless_the_account_allows_it(start_copy, lan_address):
+    server = PlainPop3(lan_address)
+    try:
+        gus = start_copy("gus")
+        set_account(gus, "%s:%d" % (lan_address, server.port), "gus@example.org", password="Secret-9")
+        gus.main.click(MONITOR_BUTTON)
+        gus.main.wait_text(STATUS_LINE, PLAIN_REFUSED, timeout=20)
+        assert server.sent() == [b"CAPA", b"QUIT"]
+        assert gus.main.text(MONITOR_BUTTON) == "Monitor ON"  # the monitor goes on
+        gus.main.click(MONITOR_BUTTON)
+        gus.main.wait_text(MONITOR_BUTTON, "Monitor OFF")
+        # Allowed for the account: the next check sends it.
+        set_account(gus, "%s:%d" % (lan_address, server.port), "gus@example.org", password="Secret-9",
+                    allow_plain=True)
+        assert b"POPPLAIN=1" in gus.profile_bytes()
+        gus.main.click(MONITOR_BUTTON)
+        wait_until(lambda: b"PASS Secret-9" in server.sent(), 20, "the password sent")
+        gus.main.command(CMD_ACCOUNT)
+        dialog = gus.app.wait_window(dialog=ids.AccountSettingsDialogId)
+        assert dialog.checked(ids.AccountAllowPlainPassword)
+        assert dialog.text(ids.AccountPlainPasswordRisk).startswith("Risky:")
+        dialog.click(ids.AccountCancel)
+        gus.app.wait_no_window(dialog=ids.AccountSettingsDialogId)
+    finally:
+        server.close()
 
 
 def test_the_whole_loop_from_one_copy_to_the_other(start_copy, tmp_path, server_folder):
@@ -289,9 +348,9 @@ def notification_service(server_folder):
             process.wait(5)
 
 
-def test_a_hail_while_the_window_is_not_active_shows_a_desktop_notification(start_copy, dovecot,
+def test_a_hail_while_the_window_is_not_active_shows_a_desktop_notification(start_copy, plain_dovecot,
                                                                              notification_service):
-    pop, server, env = dovecot
+    pop, server, env = plain_dovecot
     address, notifications = notification_service
     pop.deliver("fay", hail_message("10.0.0.6", "gus@example.org", "a <b>bold</b> note"))
     fay = start_copy("fay", env=dict(env, DBUS_SESSION_BUS_ADDRESS=address))
@@ -306,8 +365,8 @@ def test_a_hail_while_the_window_is_not_active_shows_a_desktop_notification(star
     about.close()
 
 
-def test_without_a_bus_the_prompt_still_opens(start_copy, dovecot):
-    pop, server, env = dovecot
+def test_without_a_bus_the_prompt_still_opens(start_copy, plain_dovecot):
+    pop, server, env = plain_dovecot
     pop.deliver("fay", hail_message("10.0.0.6", "gus@example.org", "no bus"))
     fay = start_copy("fay", env=dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus"))
     set_account(fay, server, "fay@localhost")

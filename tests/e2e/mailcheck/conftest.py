@@ -168,13 +168,13 @@ class ScriptedServer:
     """A POP3 stand-in on 127.0.0.1 that misbehaves: `script(server, conn)`
     runs for each connection. It records when a client's connection ended."""
 
-    def __init__(self, script):
+    def __init__(self, script, host="127.0.0.1"):
         self.script = script
         self.connections = 0  # guarded by _lock
         self.closed = threading.Event()
         self.received = []
         self._lock = threading.Lock()
-        self._server = ConnectionServer(self._run)
+        self._server = ConnectionServer(self._run, host=host)
         self.port = self._server.port
 
     def _run(self, conn):

@@ -141,5 +141,27 @@ TEST_F(CheckerStore, AnEmptyPasswordRemovesTheSealedOne) {
     EXPECT_EQ(Profile()->Read().Data("COURLET", "MPW"), "");
 }
 
+// The account's "allow the password without encryption": off unless the
+// profile says "1" under its own key; the block keeps its 120 bytes.
+TEST_F(CheckerStore, PlainTextPasswordsAreAllowedOnlyUnderTheirOwnKey) {
+    auto p = Profile();
+    p->WriteData("Courlet", "WINPOS", EncodeCheckerBlock(CheckerSettings{}));
+    WriteStrings(*p);
+    EXPECT_FALSE(LoadCheckerSettings().AllowPlainTextPassword);
+    p->WriteString("COURLET", "PLAINPASSWORD", "yes");
+    EXPECT_FALSE(LoadCheckerSettings().AllowPlainTextPassword);
+    p->WriteString("COURLET", "PLAINPASSWORD", "1");
+    EXPECT_TRUE(LoadCheckerSettings().AllowPlainTextPassword);
+
+    ChangeCheckerSettings([](CheckerSettings& s) { s.AllowPlainTextPassword = false; });
+    ASSERT_TRUE(SaveCheckerSettings());
+    EXPECT_FALSE(Profile()->Read().Data("COURLET", "PLAINPASSWORD").has_value());
+    ChangeCheckerSettings([](CheckerSettings& s) { s.AllowPlainTextPassword = true; });
+    ASSERT_TRUE(SaveCheckerSettings());
+    EXPECT_EQ(Profile()->Read().Data("COURLET", "PLAINPASSWORD"), "1");
+    EXPECT_EQ(Profile()->Read().Data("Courlet", "WINPOS")->size(), CheckerBlockSize);
+    EXPECT_TRUE(LoadCheckerSettings().AllowPlainTextPassword);
+}
+
 }  // namespace
 }  // namespace mailcheck

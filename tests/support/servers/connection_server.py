@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""A listener on 127.0.0.1 that runs handle(conn) for each client on a thread
-of its own, and owns those threads:
+"""A listener on 127.0.0.1 (or another address of this machine) that runs
+handle(conn) for each client on a thread of its own, and owns those threads:
 
-    server = ConnectionServer(handle)        # or ConnectionServer(handle, port)
+    server = ConnectionServer(handle)        # or ConnectionServer(handle, port, host)
     ... clients connect to 127.0.0.1:server.port ...
     server.close()
 
@@ -24,9 +24,9 @@ def shut_down(sock):
 
 
 class ConnectionServer:
-    def __init__(self, handle, port=0):
+    def __init__(self, handle, port=0, host="127.0.0.1"):
         self._handle = handle
-        self._listener = socket.create_server(("127.0.0.1", port))
+        self._listener = socket.create_server((host, port))
         self.port = self._listener.getsockname()[1]
         self._lock = threading.Lock()
         self._closing = False  # guarded by _lock
