@@ -4,8 +4,6 @@
 #include <cctype>
 #include <vector>
 
-#include "shared/mail/mail_text.h"
-
 namespace chat {
 namespace {
 
@@ -57,34 +55,32 @@ public:
         if (greeting.status != ReplyStatus::Ok) return {HailEnd::GreetingFailed, {}, 0, false};
         if (auto failed = plan_.way == SmtpWay::PlainHelo ? PlainHello() : SubmissionHello()) return *failed;
 
-        SmtpReply reply = Exchange(MailFromLine(plan_.sender));
+        SmtpReply reply = Exchange(session_.SendMailFrom(plan_.sender));
         if (!Positive(reply, "250")) return Fail(HailEnd::MailFromRefused, reply);
-        const bool sent = Send(RcptToLine(plan_.recipient));
+        const bool sent = session_.SendRcptTo(plan_.recipient).ok();
         if (effects_.setTitle) effects_.setTitle(SendingToServerTitle);
         reply = sent ? Receive() : SmtpReply{ReplyStatus::Closed, {}};
         if (!Positive(reply, "250")) return Fail(HailEnd::RcptToRefused, reply);
 
         HailOutcome outcome;
-        reply = Exchange(DataLine);
+        reply = Exchange(session_.SendData());
         if (!Positive(reply, "354")) {
             outcome = {HailEnd::DataRefused, reply.text, 0, false};
         } else {
             const std::string text = effects_.composeText ? effects_.composeText() : std::string();
-            reply = Exchange(text);
+            reply = Exchange(session_.SendRaw(text));
             outcome.end = Positive(reply, "250") ? HailEnd::Sent : HailEnd::TextRefused;
             if (outcome.end != HailEnd::Sent) outcome.reply = reply.text;
         }
         const bool failed = outcome.end != HailEnd::Sent;
-        const SmtpReply quit = !Send(QuitLine) ? SmtpReply{ReplyStatus::Closed, {}}
-                               : failed        ? ReceiveBriefly()
-                                               : Receive();
+        const SmtpReply quit = !session_.SendQuit() ? SmtpReply{ReplyStatus::Closed, {}}
+                               : failed             ? ReceiveBriefly()
+                                                    : Receive();
         outcome.quitAnswered = quit.status == ReplyStatus::Ok && !quit.text.empty();
         return outcome;
     }
 
 private:
-    bool Send(std::string_view bytes) { return session_.SendRaw(bytes).ok(); }
-
     // A reply of the session. A line without a valid code counts as a reply
     // (one that is never positive), as does a reply cut at its line limit.
     SmtpReply Receive(int waitMs = -1) {
@@ -104,8 +100,9 @@ private:
     // For a reply that may never come.
     SmtpReply ReceiveBriefly() { return Receive(BriefReplyWaitMs); }
 
-    SmtpReply Exchange(std::string_view line) {
-        if (!Send(line)) return {ReplyStatus::Closed, {}};
+    // A command sent, and its reply.
+    SmtpReply Exchange(const mail::MailStatus& sent) {
+        if (!sent) return {ReplyStatus::Closed, {}};
         return Receive();
     }
 
@@ -115,19 +112,18 @@ private:
     }
 
     HailOutcome Fail(HailEnd end, const SmtpReply& reply) {
-        Send(QuitLine);
+        session_.SendQuit();
         return {end, reply.text, 0, false};
     }
 
     std::optional<HailOutcome> PlainHello() {
-        const std::string helo = HeloLine(plan_.serverName);
-        SmtpReply reply = Exchange(helo);
+        SmtpReply reply = Exchange(session_.SendHelo(plan_.serverName));
         if (Positive(reply, "250")) return std::nullopt;
         if (!Positive(reply, "220")) return Fail(HailEnd::HeloRefused, reply);
         // The greeting came late and was read as the reply to HELO. Either
         // that HELO's reply is still to come, or the server dropped it and
         // greeted again: its reply is waited for only briefly.
-        reply = Exchange(helo);
+        reply = Exchange(session_.SendHelo(plan_.serverName));
         if (!Positive(reply, "250")) return Fail(HailEnd::HeloRefusedAgain, reply);
         reply = ReceiveBriefly();
         if (reply.status == ReplyStatus::Ok && !Positive(reply, "250"))
@@ -136,8 +132,7 @@ private:
     }
 
     std::optional<HailOutcome> SubmissionHello() {
-        const std::string ehlo = EhloLine(plan_.ehloName);
-        SmtpReply reply = Exchange(ehlo);
+        SmtpReply reply = Exchange(session_.SendEhlo(plan_.ehloName));
         if (!Positive(reply, "250")) return Fail(HailEnd::HeloRefused, reply);
         EhloOffer offer = ReadEhloOffer(reply.text);
         bool tlsTried = false;
@@ -147,12 +142,12 @@ private:
                     if (tlsTried)
                         return Fail(HailEnd::TlsFailed, {ReplyStatus::Ok, std::string(TlsNotStartedText)});
                     tlsTried = true;
-                    reply = Exchange(StartTlsLine);
+                    reply = Exchange(session_.SendStartTls());
                     if (!Positive(reply, "220")) return Fail(HailEnd::TlsFailed, reply);
                     const mail::MailStatus tls = session_.Link().StartTls();
                     // The connection is in no state for a QUIT after a failed handshake.
                     if (!tls) return HailOutcome{HailEnd::TlsFailed, tls.text, 0, false};
-                    reply = Exchange(ehlo);
+                    reply = Exchange(session_.SendEhlo(plan_.ehloName));
                     if (!Positive(reply, "250")) return Fail(HailEnd::HeloRefused, reply);
                     offer = ReadEhloOffer(reply.text);
                     break;
@@ -162,13 +157,13 @@ private:
                 case SubmissionStep::NoLoginMethod:
                     return Fail(HailEnd::NoLoginMethod, {});
                 case SubmissionStep::AuthPlain:
-                    reply = Exchange(AuthPlainLine(plan_.sender, plan_.password));
+                    reply = Exchange(session_.SendAuthPlain(plan_.sender, plan_.password));
                     if (!Positive(reply, "235")) return Fail(HailEnd::LoginRefused, reply);
                     return std::nullopt;
                 case SubmissionStep::AuthLogin:
-                    reply = Exchange(AuthLoginLine);
-                    if (Positive(reply, "334")) reply = Exchange(Base64Line(plan_.sender));
-                    if (Positive(reply, "334")) reply = Exchange(Base64Line(plan_.password));
+                    reply = Exchange(session_.SendAuthLogin());
+                    if (Positive(reply, "334")) reply = Exchange(session_.SendAuthValue(plan_.sender));
+                    if (Positive(reply, "334")) reply = Exchange(session_.SendAuthValue(plan_.password));
                     if (!Positive(reply, "235")) return Fail(HailEnd::LoginRefused, reply);
                     return std::nullopt;
                 case SubmissionStep::Send:
@@ -195,24 +190,6 @@ std::string EhloNameFor(std::string_view localAddress) {
     if (localAddress.empty()) return "[127.0.0.1]";
     return "[" + std::string(localAddress) + "]";
 }
-
-std::string HeloLine(std::string_view serverName) {
-    return "HELO " + std::string(serverName) + std::string(Crlf);
-}
-std::string EhloLine(std::string_view ownName) { return "EHLO " + std::string(ownName) + std::string(Crlf); }
-std::string MailFromLine(std::string_view sender) { return "MAIL FROM:<" + std::string(sender) + ">\r\n"; }
-std::string RcptToLine(std::string_view recipient) { return "RCPT TO:<" + std::string(recipient) + ">\r\n"; }
-
-std::string AuthPlainLine(std::string_view user, std::string_view password) {
-    std::string credentials;
-    credentials += '\0';
-    credentials += user;
-    credentials += '\0';
-    credentials += password;
-    return "AUTH PLAIN " + mail::Base64(credentials) + std::string(Crlf);
-}
-
-std::string Base64Line(std::string_view text) { return mail::Base64(text) + std::string(Crlf); }
 
 bool IsPositivePlain(std::string_view reply, std::string_view code) {
     return reply.size() >= 4 && reply.substr(0, 3) == code && reply[3] == ' ';

@@ -66,19 +66,6 @@ struct SmtpHailEffects {
 // ("[10.0.0.5]"), "[127.0.0.1]" when there is none.
 std::string EhloNameFor(std::string_view localAddress);
 
-// The command lines, each ending with CR LF.
-std::string HeloLine(std::string_view serverName);
-std::string EhloLine(std::string_view ownName);
-std::string MailFromLine(std::string_view sender);
-std::string RcptToLine(std::string_view recipient);
-inline constexpr std::string_view DataLine = "DATA\r\n";
-inline constexpr std::string_view QuitLine = "QUIT\r\n";
-inline constexpr std::string_view StartTlsLine = "STARTTLS\r\n";
-// "AUTH PLAIN " + base64(NUL user NUL password).
-std::string AuthPlainLine(std::string_view user, std::string_view password);
-inline constexpr std::string_view AuthLoginLine = "AUTH LOGIN\r\n";
-std::string Base64Line(std::string_view text);
-
 // A reply as the dialogue judges it: the lines as the server sent them, each
 // ended by CR LF.
 std::string ReplyText(const mail::SmtpReply& reply);

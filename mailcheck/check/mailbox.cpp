@@ -65,7 +65,7 @@ MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& setting
                            : StepFailed(login, CheckFailure::PassRefused, CheckFailure::NoPassReply);
         }
     }
-    if (const mail::MailStatus st = pop.Command("STAT"); !st) {
+    if (const mail::MailStatus st = pop.Stat(); !st) {
         if (st.error == MailError::Refused) return Failed(CheckFailure::StatRefused, pop.LastReply());
         return StepFailed(st, CheckFailure::StatRefused, CheckFailure::NoStatReply);
     }
@@ -77,7 +77,9 @@ MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& setting
 
 HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string& headers) {
     headers.clear();
-    if (!pop.SendCommand("TOP " + std::to_string(message) + " 0")) return HeaderFetch::NoReply;
+    mail::Pop3Commands top;
+    top.Top(message, 0);
+    if (!pop.Send(top)) return HeaderFetch::NoReply;
     return ReadHeaders(pop, headers);
 }
 
@@ -88,8 +90,7 @@ HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers) {
         return st.error == MailError::LineTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
     if (!mail::IsPop3Positive(status)) return HeaderFetch::Refused;
     mail::MultilineReply body;
-    const mail::MailStatus read =
-        mail::ReadMultilineReply(pop.Link(), {MaxReplyLine, HeaderBufferSize, MaxTopReply}, body);
+    const mail::MailStatus read = pop.ReadBody(body, {MaxReplyLine, HeaderBufferSize, MaxTopReply});
     if (!read) return read.error == MailError::ReplyTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
     headers = std::move(body.text);
     return HeaderFetch::Ok;
@@ -98,7 +99,7 @@ HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers) {
 void EndSession(mail::Pop3Session& pop) {
     // The checker changes nothing on the server: QUIT is sent without
     // waiting for its answer, so a silent server holds nothing up.
-    if (pop.Link().IsOpen()) pop.SendCommand("QUIT");
+    if (pop.Link().IsOpen()) pop.SendQuit();
     pop.Close();
 }
 

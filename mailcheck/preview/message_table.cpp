@@ -114,20 +114,6 @@ std::optional<std::string> CheckBaseName(const std::string& baseName) {
     return std::nullopt;
 }
 
-std::string UidFromUidlReply(std::string_view reply, long long number) {
-    if (!reply.starts_with("+OK ")) return {};
-    std::string_view rest = reply.substr(4);
-    const std::size_t blank = rest.find(' ');
-    if (blank == std::string_view::npos || rest.substr(0, blank) != std::to_string(number)) return {};
-    rest = rest.substr(blank + 1);
-    rest = rest.substr(0, rest.find_first_of(" \r\n"));
-    return std::string(rest);
-}
-
-bool SameListedMessage(std::string_view listedUid, long long number, std::string_view uidlReply) {
-    return !listedUid.empty() && UidFromUidlReply(uidlReply, number) == listedUid;
-}
-
 std::string DisplayMessageText(std::string_view text) {
     // The window shows 8-bit text as it came; control characters but the
     // line ends and tabs show as "?".

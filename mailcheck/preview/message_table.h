@@ -3,9 +3,8 @@
 // The preview's table of message headers and the pure rules around it: the
 // size from a LIST reply, the Date/From/Subject of a header text, the totals
 // of a STAT reply, the message text of a TOP reply, the view window's title
-// and text, the names of downloaded files, the check of a base name, the
-// match of a listed message against a fresh UIDL reply, and header values made
-// fit for display. No window, no global state.
+// and text, the names of downloaded files, the check of a base name, and
+// header values made fit for display. No window, no global state.
 
 #include <array>
 #include <cstddef>
@@ -81,12 +80,6 @@ std::string DownloadFileName(const std::string& baseName, int k);
 // The check of a base name typed in the dialog: empty, no folder part, a
 // folder that does not exist. The text of the warning, or nullopt when it will do.
 std::optional<std::string> CheckBaseName(const std::string& baseName);
-
-// True when a "+OK n uid" reply to "UIDL n" names the uid the query listed
-// for message n. An empty listed uid never matches.
-bool SameListedMessage(std::string_view listedUid, long long number, std::string_view uidlReply);
-// The uid of a "+OK n uid" reply, or empty.
-std::string UidFromUidlReply(std::string_view reply, long long number);
 
 // A raw header value as the list and the fields show it (ISO 8859-1, the
 // window's text): encoded words (RFC 2047) decoded, control characters and

@@ -6,7 +6,6 @@
 #include "mailcheck/check/check_run.h"
 #include "mailcheck/check/mailbox.h"
 #include "platform/files/private_file.h"
-#include "shared/mail/mail_text.h"
 
 namespace mailcheck {
 namespace {
@@ -20,16 +19,14 @@ bool LoggedIn(mail::Pop3Session& pop, const CheckerSettings& settings, std::stri
 
 // The unique ids of a "UIDL" listing, by message number (index number - 1).
 std::vector<std::string> ReadUidList(mail::Pop3Session& pop) {
+    std::vector<mail::MessageUid> listed;
+    if (!pop.UidlList(listed, MaxTopReply)) return {};
     std::vector<std::string> uids;
-    if (!pop.Command("UIDL")) return uids;
-    mail::MultilineReply body;
-    if (!mail::ReadMultilineReply(pop.Link(), {MaxReplyLine, MaxTopReply, MaxTopReply}, body)) return {};
-    for (const std::string& line : mail::SplitLines(body.text)) {
-        const auto entry = mail::ParseUidlLine(line);
-        if (!entry || entry->number < 1 || entry->number > MessageTableSize) continue;
-        const auto n = static_cast<std::size_t>(entry->number);
+    for (mail::MessageUid& entry : listed) {
+        if (entry.number < 1 || entry.number > MessageTableSize) continue;
+        const auto n = static_cast<std::size_t>(entry.number);
         if (uids.size() < n) uids.resize(n);
-        uids[n - 1] = entry->uid;
+        uids[n - 1] = std::move(entry.uid);
     }
     return uids;
 }
@@ -51,12 +48,12 @@ void RunQuery(mail::Pop3Session& pop, std::stop_token stop, const CheckerSetting
         bool failed = false;
         for (int first = 0; first < n && !failed && !stop.stop_requested(); first += window) {
             const int end = std::min(n, first + window);
-            std::string commands;
+            mail::Pop3Commands commands;
             for (int i = first; i < end; ++i) {
-                const std::string number = std::to_string(i + 1);
-                commands += "LIST " + number + "\r\nTOP " + number + " 0\r\n";
+                commands.List(i + 1);
+                commands.Top(i + 1, 0);
             }
-            if (!pop.Link().SendRaw(commands)) break;
+            if (!pop.Send(commands)) break;
             for (int i = first; i < end && !stop.stop_requested(); ++i) {
                 std::string reply;
                 if (!pop.ReadStatusLine(reply)) {
@@ -82,7 +79,9 @@ void RunQuery(mail::Pop3Session& pop, std::stop_token stop, const CheckerSetting
 }
 
 std::string FetchMessageText(mail::Pop3Session& pop, long long number, int maxLines) {
-    if (!pop.SendCommand("TOP " + std::to_string(number) + " " + std::to_string(maxLines))) return {};
+    mail::Pop3Commands top;
+    top.Top(number, maxLines);
+    if (!pop.Send(top)) return {};
     std::string line;
     if (!pop.ReadStatusLine(line)) return {};
     std::string reply = line + "\r\n";
@@ -143,19 +142,21 @@ DeleteOutcome RunDelete(mail::Pop3Session& pop, std::stop_token stop, const Chec
     }
     for (const ListedMessage& m : messages) {
         if (stop.stop_requested()) break;
-        const std::string number = std::to_string(m.number);
         if (!m.uid.empty()) {
-            const mail::MailStatus asked = pop.Command("UIDL " + number);
-            if (!asked && asked.error != mail::MailError::Refused) break;
-            if (!SameListedMessage(m.uid, m.number, pop.LastReply())) {
+            std::string uid;
+            const mail::MailStatus asked = pop.Uidl(m.number, uid);
+            const bool answered = asked || asked.error == mail::MailError::Refused ||
+                                  asked.error == mail::MailError::MalformedReply;
+            if (!answered) break;
+            if (!asked || uid != m.uid) {
                 ++outcome.skipped;
                 continue;
             }
         }
-        mail::MailStatus st = pop.Command("DELE " + number);
+        mail::MailStatus st = pop.Dele(m.number);
         if (!st && st.error == mail::MailError::Refused) {
             if (!PauseFor(clock, stop, DeleteRetryPauseMs)) break;
-            st = pop.Command("DELE " + number);
+            st = pop.Dele(m.number);
         }
         if (st)
             ++outcome.deleted;

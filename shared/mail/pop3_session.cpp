@@ -46,6 +46,10 @@ MailStatus Pop3Session::ReadBody(MultilineReply& body, std::size_t keep) {
     return ReadMultilineReply(link_, {options_.maxLine, keep, options_.maxTotal}, body);
 }
 
+MailStatus Pop3Session::ReadBody(MultilineReply& body, const MultilineLimits& limits) {
+    return ReadMultilineReply(link_, limits, body);
+}
+
 MailStatus Pop3Session::Capa() {
     capabilities_.clear();
     if (MailStatus sent = SendCommand("CAPA"); !sent) return sent;
@@ -138,6 +142,21 @@ MailStatus Pop3Session::Stat(MaildropSize& size) {
     const auto parsed = ParseStatReply(lastReply_);
     if (!parsed) return Refusal(MailError::MalformedReply, "The answer to STAT has no message count.");
     size = *parsed;
+    return MailStatus::Ok();
+}
+
+MailStatus Pop3Session::Stat() { return Command("STAT"); }
+
+MailStatus Pop3Session::Send(const Pop3Commands& commands) { return link_.SendRaw(commands.Bytes()); }
+
+MailStatus Pop3Session::UidlList(std::vector<MessageUid>& uids, std::size_t keep) {
+    uids.clear();
+    if (MailStatus status = Command("UIDL"); !status) return status;
+    MultilineReply body;
+    if (MailStatus read = ReadBody(body, keep); !read) return read;
+    for (const std::string& line : SplitLines(body.text)) {
+        if (auto entry = ParseUidlLine(line)) uids.push_back(std::move(*entry));
+    }
     return MailStatus::Ok();
 }
 

@@ -52,6 +52,22 @@ inline constexpr std::string_view PlainTextPasswordRefusedText =
 // The step a login ended at.
 enum class LoginStep { Policy, User, Pass, Done };
 
+// Commands gathered to go out in one write (a server that offers PIPELINING
+// takes them so); their replies are read in order with ReadStatusLine and
+// ReadBody.
+class Pop3Commands {
+public:
+    void List(long long message) { Add("LIST " + std::to_string(message)); }
+    void Top(long long message, int lines) {
+        Add("TOP " + std::to_string(message) + " " + std::to_string(lines));
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    void Add(const std::string& command) { bytes_ += command + "\r\n"; }
+    std::string bytes_;
+};
+
 class Pop3Session {
 public:
     explicit Pop3Session(LineLink& link, Pop3Options options = {});
@@ -72,9 +88,13 @@ public:
     // logins (a worker reads its settings after its session exists).
     void SetAllowPlainTextPassword(bool allow) { options_.allowPlainTextPassword = allow; }
     MailStatus Stat(MaildropSize& size);
+    // STAT judged by its "+OK" alone; the reply, as it came, in LastReply().
+    MailStatus Stat();
     MailStatus List(std::vector<MessageSize>& messages);
     // "UIDL n": the unique id of message n.
     MailStatus Uidl(long long message, std::string& uid);
+    // "UIDL": the unique ids the listing names (at most `keep` bytes of it).
+    MailStatus UidlList(std::vector<MessageUid>& uids, std::size_t keep = DefaultMaxBody);
     // The header and the first `lines` lines of the body, read by
     // ReadMultilineReply with at most `keep` bytes kept.
     MailStatus Top(long long message, int lines, MultilineReply& body, std::size_t keep = DefaultMaxBody);
@@ -86,6 +106,11 @@ public:
     // now.
     MailStatus Quit(int replyWaitMs = -1);
 
+    // Commands sent without reading their replies.
+    MailStatus Send(const Pop3Commands& commands);
+    // QUIT without waiting for its answer (a session that changes nothing).
+    MailStatus SendQuit() { return SendCommand("QUIT"); }
+
     // Low level.
     MailStatus SendCommand(std::string_view command);
     // One status line as it came; LastReply() keeps it with the password masked.
@@ -94,6 +119,7 @@ public:
     MailStatus Command(std::string_view command);
     // The lines of a multi-line answer up to the "." line.
     MailStatus ReadBody(MultilineReply& body, std::size_t keep = DefaultMaxBody);
+    MailStatus ReadBody(MultilineReply& body, const MultilineLimits& limits);
 
     const std::string& Greeting() const { return greeting_; }
     const std::string& LastReply() const { return lastReply_; }

@@ -43,6 +43,46 @@ MailStatus SmtpSession::SendCommand(std::string_view command) { return link_.Sen
 
 MailStatus SmtpSession::SendRaw(std::string_view bytes) { return link_.SendRaw(bytes); }
 
+MailStatus SmtpSession::SendHelo(std::string_view domain) {
+    return SendCommand("HELO " + std::string(domain));
+}
+
+MailStatus SmtpSession::SendEhlo(std::string_view domain) {
+    return SendCommand("EHLO " + std::string(domain));
+}
+
+MailStatus SmtpSession::SendStartTls() { return SendCommand("STARTTLS"); }
+
+MailStatus SmtpSession::SendAuthPlain(const std::string& user, const std::string& password) {
+    std::string credentials = std::string(1, '\0') + user + std::string(1, '\0') + password;
+    std::string line = "AUTH PLAIN " + Base64(credentials);
+    MailStatus sent = SendCommand(line);
+    Cleanse(credentials);
+    Cleanse(line);
+    return sent;
+}
+
+MailStatus SmtpSession::SendAuthLogin() { return SendCommand("AUTH LOGIN"); }
+
+MailStatus SmtpSession::SendAuthValue(std::string_view value) {
+    std::string line = Base64(value);
+    MailStatus sent = SendCommand(line);
+    Cleanse(line);
+    return sent;
+}
+
+MailStatus SmtpSession::SendMailFrom(std::string_view address) {
+    return SendCommand("MAIL FROM:<" + std::string(address) + ">");
+}
+
+MailStatus SmtpSession::SendRcptTo(std::string_view address) {
+    return SendCommand("RCPT TO:<" + std::string(address) + ">");
+}
+
+MailStatus SmtpSession::SendData() { return SendCommand("DATA"); }
+
+MailStatus SmtpSession::SendQuit() { return SendCommand("QUIT"); }
+
 MailStatus SmtpSession::ReadReply(SmtpReply& reply, int waitMs) {
     reply = {};
     const BriefWait brief(link_, waitMs >= 0 ? waitMs : link_.Timeout());

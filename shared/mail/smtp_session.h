@@ -74,8 +74,26 @@ public:
     // Sends QUIT, reads the answer and closes.
     MailStatus Quit();
 
+    // The commands one by one, sent without reading their replies (ReadReply
+    // does): for callers that judge replies by rules of their own, such as
+    // the mail hail's. None of them sends anything when an argument holds a
+    // line break (BadCommand).
+    MailStatus SendHelo(std::string_view domain);  // "HELO domain"
+    MailStatus SendEhlo(std::string_view domain);  // "EHLO domain"
+    MailStatus SendStartTls();                     // "STARTTLS"
+    // "AUTH PLAIN " and base64(NUL user NUL password); the buffers are wiped.
+    MailStatus SendAuthPlain(const std::string& user, const std::string& password);
+    MailStatus SendAuthLogin();                         // "AUTH LOGIN"
+    MailStatus SendAuthValue(std::string_view value);   // one base64 line of AUTH LOGIN
+    MailStatus SendMailFrom(std::string_view address);  // "MAIL FROM:<address>"
+    MailStatus SendRcptTo(std::string_view address);    // "RCPT TO:<address>"
+    MailStatus SendData();                              // "DATA"
+    MailStatus SendQuit();                              // "QUIT"
+
     // Low level.
     MailStatus SendCommand(std::string_view command);
+    // Bytes as they are: a message text already prepared for the wire, with
+    // its "." line.
     MailStatus SendRaw(std::string_view bytes);
     // One complete reply, continuation lines ("250-") and last line ("250 ").
     // A waitMs of 0 or more waits only that long for it (a reply that may

@@ -120,7 +120,7 @@ TEST(MailHailSender, ABriefWaitEndsByItselfAndKeepsWhatArrivesLater) {
     EXPECT_EQ(session.ReadReply(reply, 100).error, mail::MailError::TimedOut);
     EXPECT_EQ(connection.Timeout(), 10 * 60 * 1000);
     // The connection is as before: the next command's reply is read in full.
-    ASSERT_TRUE(session.SendRaw(QuitLine));
+    ASSERT_TRUE(session.SendQuit());
     ASSERT_TRUE(session.ReadReply(reply));
     EXPECT_EQ(ReplyText(reply), "221 bye\r\n");
 }

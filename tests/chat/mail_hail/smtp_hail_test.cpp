@@ -385,26 +385,6 @@ TEST(SmtpHailTest, PasswordIsNeverSentUnencrypted) {
     }
 }
 
-TEST(SmtpHailTest, CommandLines) {
-    EXPECT_EQ(HeloLine("mail.example.org"), "HELO mail.example.org\r\n");
-    EXPECT_EQ(EhloLine("[10.0.0.5]"), "EHLO [10.0.0.5]\r\n");
-    EXPECT_EQ(MailFromLine("ann@example.org"), "MAIL FROM:<ann@example.org>\r\n");
-    EXPECT_EQ(RcptToLine("bob@example.net"), "RCPT TO:<bob@example.net>\r\n");
-    EXPECT_EQ(DataLine, "DATA\r\n");
-    EXPECT_EQ(QuitLine, "QUIT\r\n");
-    EXPECT_EQ(AuthPlainLine("ann@example.org", "s3cret pass"),
-              "AUTH PLAIN AGFubkBleGFtcGxlLm9yZwBzM2NyZXQgcGFzcw==\r\n");
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},
-                                                           {"f", "Zg=="},
-                                                           {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},
-                                                           {"foob", "Zm9vYg=="},
-                                                           {"fooba", "Zm9vYmE="},
-                                                           {"foobar", "Zm9vYmFy"},
-                                                           {"\xff\xfe", "//4="}};
-    for (auto [in, out] : vectors) EXPECT_EQ(Base64Line(in), std::string(out) + "\r\n") << in;
-}
-
 TEST(SmtpHailTest, EhloName) {
     EXPECT_EQ(EhloNameFor("10.0.0.5"), "[10.0.0.5]");
     EXPECT_EQ(EhloNameFor(""), "[127.0.0.1]");

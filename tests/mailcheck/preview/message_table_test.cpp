@@ -159,22 +159,6 @@ TEST(CheckBaseName, Table) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(SameListedMessage, MatchesOnlyTheListedId) {
-    const struct {
-        const char* listed;
-        long long number;
-        const char* reply;
-        bool same;
-    } cases[] = {
-        {"abc", 3, "+OK 3 abc", true},   {"abc", 3, "+OK 3 abc\r\n", true},
-        {"abc", 3, "+OK 3 abd", false},  // the mailbox changed: another message is number 3 now
-        {"abc", 3, "+OK 4 abc", false},  {"abc", 3, "-ERR no such message", false},
-        {"", 3, "+OK 3 ", false},        {"abc", 3, "+OK 3", false},
-        {"abc", 3, "+OK 3 abcd", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SameListedMessage(c.listed, c.number, c.reply), c.same) << c.reply;
-}
-
 TEST(DisplayHeaderValue, DecodesEncodedWordsAndHidesControls) {
     const struct {
         const char* raw;

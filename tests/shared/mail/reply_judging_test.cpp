@@ -72,6 +72,8 @@ TEST(ReplyJudging, UidlLines) {
     EXPECT_EQ(ParseUidlLine("+OK 2"), std::nullopt);
     EXPECT_EQ(ParseUidlLine("-ERR no such message"), std::nullopt);
     EXPECT_EQ(ParseUidlLine("+OK x 2"), std::nullopt);
+    EXPECT_EQ(ParseUidlLine("+OK 3 abcd extra"), (MessageUid{3, "abcd"}));
+    EXPECT_EQ(ParseUidlLine("+OK 3 "), std::nullopt);
 }
 
 TEST(ReplyJudging, ARefusedPasswordShowsOnlyItsStatusWordCodeAndOurReason) {

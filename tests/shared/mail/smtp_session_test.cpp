@@ -244,5 +244,27 @@ TEST(SmtpSession, BrokenRepliesEndTheExchange) {
     EXPECT_EQ(smtp.Connect(peer.Server(), greeting).error, MailError::ReplyTooLong);
 }
 
+// The commands one by one, for callers with rules of their own (the hail).
+TEST(SmtpSession, TheCommandsOneByOne) {
+    Peer peer({});
+    SmtpSession smtp(peer.link);
+    ASSERT_TRUE(smtp.ConnectOnly(peer.Server()));
+    ASSERT_TRUE(smtp.SendHelo("mail.example.org"));
+    ASSERT_TRUE(smtp.SendEhlo("[10.0.0.5]"));
+    ASSERT_TRUE(smtp.SendStartTls());
+    ASSERT_TRUE(smtp.SendAuthPlain("ann@example.org", "s3cret pass"));
+    ASSERT_TRUE(smtp.SendAuthLogin());
+    ASSERT_TRUE(smtp.SendAuthValue("ann@example.org"));
+    ASSERT_TRUE(smtp.SendMailFrom("ann@example.org"));
+    ASSERT_TRUE(smtp.SendRcptTo("bob@example.net"));
+    ASSERT_TRUE(smtp.SendData());
+    ASSERT_TRUE(smtp.SendQuit());
+    EXPECT_EQ(smtp.SendRcptTo("bob@example.net>\r\nRCPT TO:<eve@example.org").error, MailError::BadCommand);
+    EXPECT_EQ(peer.Received(),
+              "HELO mail.example.org\r\nEHLO [10.0.0.5]\r\nSTARTTLS\r\n"
+              "AUTH PLAIN AGFubkBleGFtcGxlLm9yZwBzM2NyZXQgcGFzcw==\r\nAUTH LOGIN\r\nYW5uQGV4YW1wbGUub3Jn\r\n"
+              "MAIL FROM:<ann@example.org>\r\nRCPT TO:<bob@example.net>\r\nDATA\r\nQUIT\r\n");
+}
+
 }  // namespace
 }  // namespace mail
