@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/chat/mail_hail/hail_printers.h"
 #include "tests/support/scripted_mail_link.h"
 #include "tests/support/scripted_mail_peer.h"
 

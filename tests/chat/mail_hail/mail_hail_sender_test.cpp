@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/chat/mail_hail/hail_printers.h"
 #include "tests/support/scripted_mail_peer.h"
 
 namespace chat {

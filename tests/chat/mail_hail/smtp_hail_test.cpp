@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/chat/mail_hail/hail_printers.h"
 #include "tests/support/scripted_mail_link.h"
 
 namespace chat {

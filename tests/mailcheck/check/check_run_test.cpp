@@ -10,6 +10,7 @@
 #include "mailcheck/check/mailbox.h"
 #include "mailcheck/state/checker_flags.h"
 #include "shared/mail/hail_markers.h"
+#include "tests/mailcheck/mailcheck_printers.h"
 #include "tests/support/scripted_mail_link.h"
 
 namespace mailcheck {

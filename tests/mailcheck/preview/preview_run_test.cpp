@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "mailcheck/check/mailbox.h"
+#include "tests/mailcheck/mailcheck_printers.h"
 #include "tests/support/scripted_mail_link.h"
 
 namespace mailcheck {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/mail_printers.h"
 #include "tests/support/scripted_mail_peer.h"
 
 namespace mail {

@@ -18,6 +18,7 @@
 
 #include "shared/mail/pop3_session.h"
 #include "shared/mail/smtp_session.h"
+#include "tests/support/mail_printers.h"
 
 namespace mail {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/mail_printers.h"
 #include "tests/support/scripted_mail_link.h"
 
 namespace mail {

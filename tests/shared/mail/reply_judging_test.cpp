@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/mail_printers.h"
+
 namespace mail {
 namespace {
 
