@@ -62,6 +62,7 @@ struct ListedMessage {
 struct DeleteOutcome {
     int deleted = 0;
     int skipped = 0;  // the number no longer names the listed message
+    bool operator==(const DeleteOutcome&) const = default;
 };
 // Deletes the messages; with a listed uid a message is deleted only while
 // "UIDL n" still names it. QUIT is waited for: the server removes them then.

@@ -201,5 +201,88 @@ TEST(RunView, OpensOneViewPerMessage) {
     EXPECT_EQ(peer.clock.Pauses(), (std::vector<Clock::Duration>{Clock::Duration(ViewPaceMs)}));
 }
 
+// Part "POP3 session" for the preview's workers: a failed step reports
+// nothing, ends the exchange and leaves the worker to its normal ending (the
+// beep, except for the deletes); nothing is listed, opened, written or
+// deleted, and no command follows the failure.
+TEST(PreviewRuns, EveryFailedStepOfTheLoginEndsTheExchangeQuietly) {
+    using testsupport::MailEvent;
+    using testsupport::MailScript;
+    using testsupport::Silence;
+    const auto loopback = [](std::vector<MailEvent> events) {
+        return MailScript{.events = std::move(events), .loopback = true};
+    };
+    const auto steps = [](const std::vector<PeerStep>& s) { return testsupport::Exchanges(s); };
+    const std::vector<PeerStep> greeting = {{"", "+OK ready\r\n"}, {"CAPA\r\n", "+OK\r\nUSER\r\n.\r\n"}};
+    const auto with = [](std::vector<PeerStep> a, const std::vector<PeerStep>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        MailScript script;
+        long long waitedMs;
+    } cases[] = {
+        {"no connection", MailScript{.connectError = mail::MailError::ConnectFailed, .systemError = 111}, 0},
+        {"no greeting", loopback({Silence()}), ReplyWaitMs},
+        {"greeting refused", loopback(steps({{"", "-ERR busy\r\n"}})), 0},
+        {"USER refused", loopback(steps(with(greeting, {{"USER ann\r\n", "-ERR who\r\n"}}))), 0},
+        {"no reply to PASS",
+         loopback(steps(with(greeting, {{"USER ann\r\n", "+OK\r\n"}, {"PASS secret\r\n", ""}}))),
+         ReplyWaitMs},
+        {"PASS refused",
+         loopback(steps(with(greeting, {{"USER ann\r\n", "+OK\r\n"}, {"PASS secret\r\n", "-ERR no\r\n"}}))),
+         0},
+        {"STAT refused", loopback(steps(Login("-ERR locked\r\n"))), 0},
+        {"no encryption on a server elsewhere", MailScript{.events = steps(greeting)}, 0},
+    };
+    const std::string dir = std::filesystem::temp_directory_path() / ("dl-fail-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& c : cases) {
+        for (const std::string worker : {"query", "view", "download", "delete"}) {
+            testsupport::FakeClock clock;
+            testsupport::ScriptedMailLink link(clock, c.script);
+            mail::Pop3Session pop(link, CheckerPop3Options());
+            Recorder r{.clock = &clock};
+            CheckerSettings settings;
+            settings.MailServer = "mail.example.org";
+            settings.UserName = "ann";
+            settings.Password = "secret";
+            DeleteOutcome deleted;
+            if (worker == "query") RunQuery(pop, {}, settings, r.Effects());
+            if (worker == "view") RunView(pop, {}, settings, {1, 2}, r.Effects());
+            if (worker == "download") RunDownload(pop, {}, settings, dir + "/mymail", {1, 2}, r.Effects());
+            if (worker == "delete") deleted = RunDelete(pop, {}, settings, {{1, ""}, {2, ""}}, clock);
+            const std::string what = std::string(c.name) + ", " + worker;
+            EXPECT_TRUE(r.totals.empty() && r.listed.empty() && r.views.empty()) << what;
+            EXPECT_EQ(r.beeps, worker == "delete" ? 0 : 1) << what;
+            EXPECT_EQ(deleted, (DeleteOutcome{})) << what;
+            EXPECT_FALSE(link.IsOpen()) << what;
+            EXPECT_EQ(clock.Now().count(), c.waitedMs + (worker == "download" ? ViewPaceMs : 0)) << what;
+            for (const char* command : {"TOP", "LIST", "DELE", "UIDL"})
+                EXPECT_EQ(link.Sent().find(command), std::string::npos) << what;
+            EXPECT_TRUE(std::filesystem::is_empty(dir)) << what;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A query that loses the server in the middle keeps what it listed.
+TEST(RunQuery, AServerThatFallsSilentKeepsTheListAsFarAsItGot) {
+    auto steps = Login("+OK 3 3000\r\n");
+    steps.insert(steps.end(), {{"UIDL\r\n", "-ERR no\r\n"},
+                               {"LIST 1\r\n", "+OK 1 100\r\n"},
+                               {"TOP 1 0\r\n", "+OK\r\nFrom: one\r\n.\r\n"},
+                               {"LIST 2\r\n", ""}});
+    Peer peer(steps);
+    Recorder r{.clock = &peer.clock};
+    RunQuery(peer.pop, {}, SettingsFor(peer), r.Effects());
+    ASSERT_EQ(r.listed.size(), 1u);
+    EXPECT_EQ(r.listed[0].from, "one");
+    EXPECT_EQ(r.beeps, 1);
+    EXPECT_EQ(peer.clock.Now().count(), ReplyWaitMs);
+    EXPECT_FALSE(peer.link.IsOpen());
+}
+
 }  // namespace
 }  // namespace mailcheck
