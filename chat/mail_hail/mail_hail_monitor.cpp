@@ -92,7 +92,9 @@ Taken TakeHails(MonitorRun& run, long long count, const MonitorEffects& fx) {
         if (slot < 0) continue;
         HailIdentity identity;
         identity.messageId = FetchedMessageId(fetched.text);
-        if (const MailStatus uidl = run.pop.Uidl(n, identity.uid); Broken(uidl)) {
+        // A server without UIDL (or with a reply that names no id) leaves the Message-ID to tell.
+        if (const MailStatus uidl = run.pop.Uidl(n, identity.uid);
+            Broken(uidl) && uidl.error != MailError::MalformedReply) {
             run.table[static_cast<std::size_t>(slot)] = HailEntry{};
             taken.broken = true;
             break;

@@ -39,6 +39,7 @@ inline void ResetProgramState() {
           &SettingsRecord::PgpUserId}) {
         (Settings.*field).Set("");
     }
+    Settings.AllowPlainPopPassword = 0;
 }
 
 }  // namespace chat::testing

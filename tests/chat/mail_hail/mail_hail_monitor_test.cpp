@@ -313,6 +313,11 @@ TEST(MailHailMonitorTest, OutcomesOfTheDialogue) {
              TakeHail(2, HailTop("10.0.0.2", "two")) + QuitOk,
          CheckEnd::Next,
          {"log 0", "prompt two"}},
+        {"a UIDL reply that names no id: the hail is taken all the same",
+         Login("+OK 1 100\r\n") + Step("TOP 1 3", HailTop("10.0.0.1", "n")) + Step("UIDL 1", "+OK\r\n") +
+             Step("DELE 1", "+OK\r\n") + QuitOk,
+         CheckEnd::Next,
+         {"log 0", "prompt n"}},
         {"a deletion refused twice",
          Login("+OK 1 100\r\n") + Step("TOP 1 3", HailTop("10.0.0.1", "n")) + Step("UIDL 1", "+OK 1 x\r\n") +
              Step("DELE 1", "-ERR no\r\n") + Step("DELE 1", "-ERR still no\r\n") + QuitOk,
