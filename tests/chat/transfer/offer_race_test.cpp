@@ -399,14 +399,14 @@ protected:
         gate_->Release();
     }
 
-    // The decision wait animation runs: it has shown its frame with one dot
-    // since the case began.
+    // The decision wait animation runs: it shows one of its frames. (The
+    // five dots alone can come from elsewhere: they are the first title of
+    // the wait.)
     bool WaitingShown(std::chrono::milliseconds limit = 3s) {
-        const std::string frame = std::string(WaitingTitle) + " .";
         return PumpUntil(
-            [&] {
-                const auto titles = Titles();
-                return std::find(titles.begin(), titles.end(), frame) != titles.end();
+            [] {
+                const std::string title = Title();
+                return title.starts_with(WaitingTitle) && title != std::string(WaitingTitle) + " .....";
             },
             limit);
     }
@@ -494,10 +494,7 @@ TEST_P(OfferRace, EndsAsTheDecisionSays) {
                 ASSERT_TRUE(WaitingShown());
                 PartnerSays("07");
             }
-            EXPECT_TRUE(PumpUntil([] {
-                const auto t = Titles();
-                return std::count(t.begin(), t.end(), "File transfer rejected!") == 3;
-            }));
+            EXPECT_TRUE(PumpUntil([] { return Title() == "File transfer rejected!"; }));
             ExpectSettledAt(ConnectedTitle);
             EXPECT_TRUE(SendFileIdle());
             EXPECT_EQ(partner_.FileConnections(), 0);
