@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "chat/notice/notice.h"
+#include "chat/notice/notice_code.h"
 
 namespace chat {
 

@@ -11,19 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "chat/notice/notice_code.h"
 #include "shared/shared_text.h"
 
 namespace chat {
-
-// Codes of the notices. Callers keep these numbers: never renumber.
-enum class NoticeCode : int {
-    HailRefused = 0,
-    HailSent = 1,
-    TransferRejected = 4,
-    ReceivePortInUse = 7,
-    DirectHailSent = 8,
-    NotMonitoring = 9,
-};
 
 // The name of the address-list record of the last mail hail.
 inline SharedText HailedName{260};

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "chat/addons/phrase_window.h"
-#include "chat/hail/direct_hail_window.h"
-#include "chat/hail/hail_dialogs.h"
-#include "chat/hail/hailing_list_dialog.h"
-#include "chat/hail/monitor_window.h"
+#include "chat/direct_hail/direct_hail_window.h"
+#include "chat/hailing_list/hailing_list_dialog.h"
+#include "chat/mail_hail/hail_dialogs.h"
+#include "chat/mail_hail/monitor_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/sender.h"

@@ -5,9 +5,9 @@
 #include "chat/shell/main_window.h"
 
 #include "chat/addons/phrase_window.h"
-#include "chat/hail/direct_hail_window.h"
-#include "chat/hail/mail_hail_window.h"
-#include "chat/hail/monitor_window.h"
+#include "chat/direct_hail/direct_hail_window.h"
+#include "chat/mail_hail/mail_hail_window.h"
+#include "chat/mail_hail/monitor_window.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
 #include "chat/session/receiver.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "chat/hail/direct_hail_window.h"
+#include "chat/direct_hail/direct_hail_window.h"
 #include "chat/resources/account_settings_ids.h"
 #include "chat/resources/manual_connect_ids.h"
 #include "chat/resources/misc_settings_ids.h"

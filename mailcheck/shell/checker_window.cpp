@@ -5,7 +5,6 @@
 #include "mailcheck/shell/checker_window.h"
 
 #include <memory>
-#include <vector>
 
 #include "mailcheck/check/check_worker.h"
 #include "mailcheck/check/mailbox.h"
@@ -14,6 +13,7 @@
 #include "mailcheck/state/checker_flags.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
+#include "shared/worker_list.h"
 
 namespace mailcheck {
 namespace {
@@ -25,8 +25,8 @@ constexpr std::uint32_t CheckerFrameFlags =
 // The workers, owned by the GUI thread: started by commands, reaped by the
 // timer once they have ended, stopped and joined when the window goes.
 struct Workers {
-    std::vector<std::unique_ptr<CheckWorker>> running;
-    CheckWorker* latestAutocheck = nullptr;
+    WorkerList<CheckWorker> checks;          // checks once, and autochecks started before the latest
+    std::unique_ptr<CheckWorker> autocheck;  // the latest autocheck, which Stop autocheck ends
     win::PopupMenu menu = 0;
 };
 
@@ -35,21 +35,16 @@ Workers& TheWorkers() {
     return workers;
 }
 
-void JoinWorker(CheckWorker& worker) {
-    worker.StopAndJoin([](const std::function<bool()>& done) { win::WaitServingWorkers(done); });
-}
-
 void ReapFinished() {
     Workers& w = TheWorkers();
-    std::erase_if(w.running, [&w](const std::unique_ptr<CheckWorker>& worker) {
-        if (!worker->Finished()) return false;
-        JoinWorker(*worker);
-        if (w.latestAutocheck == worker.get()) w.latestAutocheck = nullptr;
-        return true;
-    });
+    w.checks.ReapFinished();
+    if (w.autocheck && w.autocheck->Finished()) {
+        w.autocheck->StopAndJoin(win::WaitServingWorkers);
+        w.autocheck.reset();
+    }
 }
 
-CheckWorker* StartWorker(win::Hwnd dialog, bool autocheck) {
+void StartWorker(win::Hwnd dialog, bool autocheck) {
     ReapFinished();
     const CheckEffects fx = WindowCheckEffects(dialog);
     auto worker = std::make_unique<CheckWorker>(
@@ -60,18 +55,21 @@ CheckWorker* StartWorker(win::Hwnd dialog, bool autocheck) {
                 RunCheckOnce(pop, stop, fx);
             }
         });
-    CheckWorker* started = worker.get();
-    TheWorkers().running.push_back(std::move(worker));
-    if (autocheck) TheWorkers().latestAutocheck = started;
-    return started;
+    Workers& w = TheWorkers();
+    if (autocheck) {
+        if (w.autocheck) w.checks.Add(std::move(w.autocheck));
+        w.autocheck = std::move(worker);
+    } else {
+        w.checks.Add(std::move(worker));
+    }
 }
 
 void StopAllWorkers() {
     Workers& w = TheWorkers();
-    for (auto& worker : w.running) worker->RequestStop();
-    for (auto& worker : w.running) JoinWorker(*worker);
-    w.running.clear();
-    w.latestAutocheck = nullptr;
+    if (w.autocheck) w.autocheck->RequestStop();
+    w.checks.StopAll(win::WaitServingWorkers);
+    if (w.autocheck) w.autocheck->StopAndJoin(win::WaitServingWorkers);
+    w.autocheck.reset();
 }
 
 void ClearSuspension() {
@@ -141,7 +139,7 @@ void Command(win::Hwnd dialog, int command) {
             PreviewRequested = 0;
             SetStatusColor(dialog, NotCheckingColor);
             StopAutocheck = 1;
-            if (CheckWorker* latest = TheWorkers().latestAutocheck)
+            if (const auto& latest = TheWorkers().autocheck)
                 latest->RequestStop();  // its exchange is abandoned
             ClearSuspension();
             win::SetItemText(dialog, CheckerStatus, "");

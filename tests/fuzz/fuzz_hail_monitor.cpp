@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "chat/hail/mail_hail_monitor.h"
+#include "chat/mail_hail/mail_hail_monitor.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/script_server.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "chat/hail/smtp_hail.h"
+#include "chat/mail_hail/smtp_hail.h"
 
 namespace chat::test {
 

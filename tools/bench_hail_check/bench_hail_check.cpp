@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "chat/hail/mail_hail_monitor.h"
+#include "chat/mail_hail/mail_hail_monitor.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

@@ -3,7 +3,7 @@
 // thread; every value that came in a mail is shown without its control
 // characters, and an address or ports that cannot be used change nothing.
 
-#include "chat/hail/hail_dialogs.h"
+#include "chat/mail_hail/hail_dialogs.h"
 
 #include <memory>
 #include <string>

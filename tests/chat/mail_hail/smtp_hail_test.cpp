@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/smtp_hail.h"
+#include "chat/mail_hail/smtp_hail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/mail_hail_monitor.h"
+#include "chat/mail_hail/mail_hail_monitor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -206,27 +206,13 @@ mail::Pop3Options MonitorOptions(int replyTimeoutMs) {
 MailHailMonitor::MailHailMonitor(int intervalMs, std::atomic<int>& monitorStop, MonitorEffects effects,
                                  int replyTimeoutMs)
     : pop_(MonitorOptions(replyTimeoutMs)),
-      thread_([this, intervalMs, &monitorStop, effects = std::move(effects)](std::stop_token stop) {
-          {
-              std::stop_callback wakeUp(stop, [this] {
-                  wake_.Post();
-                  pop_.Cancel();
-              });
-              MonitorRun run{pop_, wake_, monitorStop, stop, table_};
-              MonitorMailHails(run, intervalMs, effects);
-          }
-          finished_ = true;
+      worker_([this, intervalMs, &monitorStop, effects = std::move(effects)](std::stop_token stop) {
+          std::stop_callback wakeUp(stop, [this] {
+              wake_.Post();
+              pop_.Cancel();
+          });
+          MonitorRun run{pop_, wake_, monitorStop, stop, table_};
+          MonitorMailHails(run, intervalMs, effects);
       }) {}
-
-MailHailMonitor::~MailHailMonitor() {
-    RequestStop();
-    Join();
-}
-
-void MailHailMonitor::RequestStop() { thread_.request_stop(); }
-
-void MailHailMonitor::Join() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
 
 }  // namespace chat

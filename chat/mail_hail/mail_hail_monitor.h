@@ -21,6 +21,7 @@
 #include "chat/hail/hail_log.h"
 #include "shared/event.h"
 #include "shared/mail/pop3_session.h"
+#include "shared/worker.h"
 
 namespace chat {
 
@@ -115,20 +116,19 @@ public:
                     int replyTimeoutMs = MonitorReplyTimeoutMs);
     MailHailMonitor(const MailHailMonitor&) = delete;
     MailHailMonitor& operator=(const MailHailMonitor&) = delete;
-    ~MailHailMonitor();  // stops and joins
+    // The destructor stops and joins.
 
     // Asks the monitor to end: MonitorWake is posted and a server exchange
     // is cancelled at once.
-    void RequestStop();
-    bool Finished() const { return finished_.load(); }
-    void Join();
+    void RequestStop() { worker_.RequestStop(); }
+    bool Finished() const { return worker_.Finished(); }
+    void StopAndJoin(const Worker::Wait& wait) { worker_.StopAndJoin(wait); }
 
 private:
     mail::Pop3Session pop_;
     Event wake_;
     HailTable table_{};
-    std::atomic<bool> finished_{false};
-    std::jthread thread_;  // declared last: everything above outlives it
+    Worker worker_;  // declared last: everything above outlives it
 };
 
 }  // namespace chat

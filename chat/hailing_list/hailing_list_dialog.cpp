@@ -2,15 +2,15 @@
 // The hailing address list and its record dialogs. Everything here runs on
 // the GUI thread; a hail gets copies of the record's texts.
 
-#include "chat/hail/hailing_list_dialog.h"
+#include "chat/hailing_list/hailing_list_dialog.h"
 
 #include <memory>
 #include <string>
 
+#include "chat/direct_hail/direct_hail_window.h"
 #include "chat/hail/address_list.h"
-#include "chat/hail/direct_hail_window.h"
 #include "chat/hail/hail_request.h"
-#include "chat/hail/mail_hail_window.h"
+#include "chat/mail_hail/mail_hail_window.h"
 #include "chat/resources/address_record_ids.h"
 #include "chat/resources/hailing_list_ids.h"
 #include "chat/resources/resources.h"

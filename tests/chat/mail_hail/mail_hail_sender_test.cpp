@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/mail_hail_sender.h"
+#include "chat/mail_hail/mail_hail_sender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/mail_hail_monitor.h"
+#include "chat/mail_hail/mail_hail_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +315,7 @@ TEST(MailHailMonitorTest, AStopDuringAReadEndsTheMonitorAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         monitorStop = 1;
         monitor.RequestStop();
-        monitor.Join();
+        monitor.StopAndJoin({});
         EXPECT_TRUE(monitor.Finished());
     }
     EXPECT_EQ(rec.Shown(), (Calls{"color 2", "status", "color -1", "ended", "beep 1250/50", "status"}));
@@ -330,7 +330,7 @@ TEST(MailHailMonitorTest, AStopBetweenChecksEndsTheWait) {
     // The first check is over once QUIT has reached the server and it closed.
     server.Received();
     monitor.RequestStop();
-    monitor.Join();
+    monitor.StopAndJoin({});
     EXPECT_EQ(rec.Shown(), (Calls{"color 2", "status", "color -1", "ended", "beep 1250/50", "status"}));
     EXPECT_EQ(server.Mismatch(), "");
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/sendmail_hail.h"
+#include "chat/mail_hail/sendmail_hail.h"
 
 #include "chat/hail/hail_text.h"
-#include "chat/hail/smtp_hail.h"
+#include "chat/mail_hail/smtp_hail.h"
 
 namespace chat {
 

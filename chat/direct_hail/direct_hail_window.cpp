@@ -2,14 +2,12 @@
 // The direct-hail workers with the real settings, the status line, the
 // notices, the box for an unknown host and dialog 271, "TCP/IP direct Hail".
 
-#include "chat/hail/direct_hail_window.h"
+#include "chat/direct_hail/direct_hail_window.h"
 
-#include <list>
 #include <memory>
 #include <mutex>
 
-#include "chat/hail/direct_hail.h"
-#include "chat/hail/finished_workers.h"
+#include "chat/direct_hail/direct_hail.h"
 #include "chat/notice/notice.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connection.h"
@@ -24,6 +22,7 @@
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
+#include "shared/worker_list.h"
 
 namespace chat {
 namespace {
@@ -33,9 +32,9 @@ constexpr int ConnectResult = 1;
 // The workers that run, owned here and joined by the GUI thread when the
 // main window is destroyed.
 struct DirectHails {
-    std::mutex mutex;
+    std::mutex mutex;  // guards the listener
     std::unique_ptr<DirectHailListener> listener;
-    std::list<std::unique_ptr<DirectHailSender>> senders;
+    WorkerList<DirectHailSender> senders;
     // Dialog 271 while the listener shows it, and whether the listener is
     // being stopped: the stopper sets the flag and then closes the dialog; the
     // listener stores the dialog and then looks at the flag, so one of the two
@@ -150,15 +149,6 @@ int DirectHailPortSetting() {
     return port > 0 ? port : DefaultDirectHailPort;
 }
 
-// Stops and joins a worker on the GUI thread, serving the window calls it
-// still makes while it ends.
-template <class Worker>
-void StopAndJoin(Worker& worker) {
-    worker.RequestStop();
-    win::WaitServingWorkers([&worker] { return worker.Finished(); });
-    worker.Join();
-}
-
 }  // namespace
 
 void StopDirectHailListener() {
@@ -172,7 +162,7 @@ void StopDirectHailListener() {
         hails.stopping = true;
         listener->RequestStop();
         if (const win::Hwnd dialog = hails.dialog; dialog != win::NoWindow) win::DestroyWindow(dialog);
-        StopAndJoin(*listener);
+        listener->StopAndJoin(win::WaitServingWorkers);
         hails.stopping = false;
     }
     DirectHailActive = 0;
@@ -196,23 +186,12 @@ void StartSendDirectHail(const std::string& recordName, const std::string& host)
     fx.setNoticeHost = [](const std::string& name) { NoticeHost.Set(name); };
     fx.startNotice = [](NoticeCode code) { StartFlashNotice(code); };
     auto sender = std::make_unique<DirectHailSender>(std::move(target), std::move(fx));
-    std::list<std::unique_ptr<DirectHailSender>> finished;
-    {
-        std::lock_guard lock(Hails().mutex);
-        finished = TakeFinished(Hails().senders);
-        Hails().senders.push_back(std::move(sender));
-    }
+    Hails().senders.Add(std::move(sender));
 }
 
 void StopDirectHails() {
     StopDirectHailListener();
-    std::list<std::unique_ptr<DirectHailSender>> senders;
-    {
-        std::lock_guard lock(Hails().mutex);
-        senders = std::move(Hails().senders);
-    }
-    for (auto& sender : senders) sender->RequestStop();
-    for (auto& sender : senders) StopAndJoin(*sender);
+    Hails().senders.StopAll(win::WaitServingWorkers);
 }
 
 }  // namespace chat

@@ -2,19 +2,16 @@
 // The mail hail sender with the real title bar, boxes, notices, settings,
 // local address and sendmail.
 
-#include "chat/hail/mail_hail_window.h"
+#include "chat/mail_hail/mail_hail_window.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <thread>
 
-#include "chat/hail/finished_workers.h"
-#include "chat/hail/mail_hail_sender.h"
+#include "chat/mail_hail/mail_hail_sender.h"
 #include "chat/notice/notice.h"
 #include "chat/resources/resources.h"
 #include "chat/state/connection_state.h"
@@ -24,6 +21,7 @@
 #include "chat/window/status_window.h"
 #include "platform/process/run_with_input.h"
 #include "shared/message_boxes.h"
+#include "shared/worker_list.h"
 
 namespace chat {
 namespace {
@@ -103,12 +101,8 @@ MailHailSettings CurrentHailSettings() {
 }
 
 // The senders started and not yet found finished.
-struct RunningHails {
-    std::mutex mutex;
-    std::list<std::unique_ptr<MailHailSender>> senders;
-};
-RunningHails& Running() {
-    static RunningHails running;
+WorkerList<MailHailSender>& Running() {
+    static WorkerList<MailHailSender> running;
     return running;
 }
 
@@ -126,30 +120,13 @@ void StartSendMailHail(HailRequest request) {
     MailHailEffects effects = WindowEffects(request);
     auto sender =
         std::make_unique<MailHailSender>(std::move(request), CurrentHailSettings(), std::move(effects));
-    std::list<std::unique_ptr<MailHailSender>> finished;
-    {
-        std::lock_guard lock(Running().mutex);
-        finished = TakeFinished(Running().senders);
-        Running().senders.push_back(std::move(sender));
-    }
-    // Joining a finished sender returns at once.
+    Running().Add(std::move(sender));
 }
 
 void StopMailHails() {
-    std::list<std::unique_ptr<MailHailSender>> senders;
-    {
-        std::lock_guard lock(Running().mutex);
-        senders.swap(Running().senders);
-    }
-    for (auto& sender : senders) sender->RequestStop();
     // A stopped hail reports nothing more, but it may be in the middle of a
     // window call: the GUI thread serves those while it waits.
-    win::WaitServingWorkers([&senders] {
-        for (const auto& sender : senders) {
-            if (!sender->Finished()) return false;
-        }
-        return true;
-    });
+    Running().StopAll(win::WaitServingWorkers);
 }
 
 }  // namespace chat

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/direct_hail.h"
+#include "chat/direct_hail/direct_hail.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -105,27 +105,15 @@ void SendDirectHail(const DirectHailTarget& target, const DirectHailSendEffects&
 }
 
 DirectHailSender::DirectHailSender(DirectHailTarget target, DirectHailSendEffects effects)
-    : thread_([this, target = std::move(target), effects = std::move(effects)](std::stop_token stop) {
-          {
-              std::stop_callback cancel(stop, [this] { socket_.Cancel(); });
-              SendDirectHail(target, effects, socket_, stop);
-          }
-          finished_ = true;
+    : worker_([this, target = std::move(target), effects = std::move(effects)](std::stop_token stop) {
+          std::stop_callback cancel(stop, [this] { socket_.Cancel(); });
+          SendDirectHail(target, effects, socket_, stop);
       }) {}
-
-DirectHailSender::~DirectHailSender() {
-    RequestStop();
-    Join();
-}
-
-void DirectHailSender::Join() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
 
 // ---------------------------------------------------------------- the hailed side
 
 DirectHailListener::DirectHailListener(int port, DirectHailListenerEffects effects, int readTimeoutMs)
-    : thread_([this, port, effects = std::move(effects), readTimeoutMs](std::stop_token stop) {
+    : worker_([this, port, effects = std::move(effects), readTimeoutMs](std::stop_token stop) {
           {
               std::stop_callback cancel(stop, [this] {
                   listening_.Cancel();
@@ -135,17 +123,7 @@ DirectHailListener::DirectHailListener(int port, DirectHailListenerEffects effec
           }
           listening_.Close();
           connection_.Close();
-          finished_ = true;
       }) {}
-
-DirectHailListener::~DirectHailListener() {
-    RequestStop();
-    Join();
-}
-
-void DirectHailListener::Join() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
 
 // One hail at a time: while a hail is read and answered there is no
 // listening socket, so further callers are refused by the system.

@@ -21,9 +21,10 @@
 
 #include "chat/hail/hail_failures.h"
 #include "chat/hail/hail_request.h"
-#include "chat/hail/sendmail_hail.h"
-#include "chat/hail/smtp_hail.h"
+#include "chat/mail_hail/sendmail_hail.h"
+#include "chat/mail_hail/smtp_hail.h"
 #include "shared/mail/mail_connection.h"
+#include "shared/worker.h"
 
 namespace chat {
 
@@ -97,16 +98,15 @@ public:
     MailHailSender(HailRequest request, MailHailSettings settings, MailHailEffects effects);
     MailHailSender(const MailHailSender&) = delete;
     MailHailSender& operator=(const MailHailSender&) = delete;
-    ~MailHailSender();  // requests the stop and joins
+    // The destructor requests the stop and joins.
 
-    void RequestStop() { thread_.request_stop(); }
-    bool Finished() const { return finished_.load(); }
-    void Join();
+    void RequestStop() { worker_.RequestStop(); }
+    bool Finished() const { return worker_.Finished(); }
+    void StopAndJoin(const Worker::Wait& wait) { worker_.StopAndJoin(wait); }
 
 private:
     mail::MailConnection connection_;  // declared first: it outlives the thread
-    std::atomic<bool> finished_{false};
-    std::jthread thread_;
+    Worker worker_;
 };
 
 }  // namespace chat

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/mail_hail_sender.h"
+#include "chat/mail_hail/mail_hail_sender.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,22 +164,10 @@ void SendMailHail(const HailRequest& request, const MailHailSettings& settings,
 }
 
 MailHailSender::MailHailSender(HailRequest request, MailHailSettings settings, MailHailEffects effects)
-    : thread_([this, request = std::move(request), settings = std::move(settings),
+    : worker_([this, request = std::move(request), settings = std::move(settings),
                effects = std::move(effects)](std::stop_token stop) {
-          {
-              std::stop_callback cancel(stop, [this] { connection_.Cancel(); });
-              SendMailHail(request, settings, effects, connection_, stop);
-          }
-          finished_ = true;
+          std::stop_callback cancel(stop, [this] { connection_.Cancel(); });
+          SendMailHail(request, settings, effects, connection_, stop);
       }) {}
-
-MailHailSender::~MailHailSender() {
-    RequestStop();
-    Join();
-}
-
-void MailHailSender::Join() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
 
 }  // namespace chat

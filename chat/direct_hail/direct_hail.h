@@ -20,6 +20,7 @@
 
 #include "chat/notice/notice.h"
 #include "platform/net/socket.h"
+#include "shared/worker.h"
 
 namespace chat {
 
@@ -81,16 +82,15 @@ public:
     DirectHailSender(DirectHailTarget target, DirectHailSendEffects effects);
     DirectHailSender(const DirectHailSender&) = delete;
     DirectHailSender& operator=(const DirectHailSender&) = delete;
-    ~DirectHailSender();  // requests the stop and joins
+    // The destructor requests the stop and joins.
 
-    void RequestStop() { thread_.request_stop(); }
-    bool Finished() const { return finished_.load(); }
-    void Join();
+    void RequestStop() { worker_.RequestStop(); }
+    bool Finished() const { return worker_.Finished(); }
+    void StopAndJoin(const Worker::Wait& wait) { worker_.StopAndJoin(wait); }
 
 private:
     net::CancellableSocket socket_;  // declared first: it outlives the thread
-    std::atomic<bool> finished_{false};
-    std::jthread thread_;
+    Worker worker_;
 };
 
 // ---------------------------------------------------------------- the hailed side
@@ -115,20 +115,19 @@ public:
                        int readTimeoutMs = DirectHailReadTimeoutMs);
     DirectHailListener(const DirectHailListener&) = delete;
     DirectHailListener& operator=(const DirectHailListener&) = delete;
-    ~DirectHailListener();  // requests the stop and joins
+    // The destructor requests the stop and joins.
 
-    void RequestStop() { thread_.request_stop(); }
-    bool StopRequested() const { return thread_.get_stop_token().stop_requested(); }
-    bool Finished() const { return finished_.load(); }
-    void Join();
+    void RequestStop() { worker_.RequestStop(); }
+    bool StopRequested() const { return worker_.StopRequested(); }
+    bool Finished() const { return worker_.Finished(); }
+    void StopAndJoin(const Worker::Wait& wait) { worker_.StopAndJoin(wait); }
 
 private:
     void Run(int port, const DirectHailListenerEffects& effects, int readTimeoutMs, std::stop_token stop);
 
     net::CancellableSocket listening_;  // both declared first: they outlive the thread
     net::CancellableSocket connection_;
-    std::atomic<bool> finished_{false};
-    std::jthread thread_;
+    Worker worker_;
 };
 
 }  // namespace chat

@@ -2,15 +2,15 @@
 // The mail hail monitor with the real Monitor button, status line, title,
 // boxes, tones, prompt, hail log and desktop notification.
 
-#include "chat/hail/monitor_window.h"
+#include "chat/mail_hail/monitor_window.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
 
-#include "chat/hail/hail_dialogs.h"
-#include "chat/hail/mail_hail_monitor.h"
+#include "chat/mail_hail/hail_dialogs.h"
+#include "chat/mail_hail/mail_hail_monitor.h"
 #include "chat/notice/notice.h"
 #include "chat/notice/notice_player.h"
 #include "chat/resources/resources.h"
@@ -105,9 +105,7 @@ MonitorEffects WindowEffects() {
 // Joins a monitor that has ended (or is ending), serving its last window calls.
 void Reap(std::unique_ptr<MailHailMonitor>& monitor) {
     if (!monitor) return;
-    monitor->RequestStop();
-    MailHailMonitor* m = monitor.get();
-    win::WaitServingWorkers([m] { return m->Finished(); });
+    monitor->StopAndJoin(win::WaitServingWorkers);
     monitor.reset();
 }
 

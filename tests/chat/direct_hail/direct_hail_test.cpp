@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "chat/hail/direct_hail.h"
+#include "chat/direct_hail/direct_hail.h"
 
 #include <gtest/gtest.h>
 
