@@ -13,6 +13,7 @@
 #include "chat/notice/notice_player.h"
 #include "chat/resources/resources.h"
 #include "chat/session/connect_animation.h"
+#include "chat/session/connection_phase.h"
 #include "chat/session/end_of_connection.h"
 #include "chat/session/net_worker.h"
 #include "chat/session/receiver.h"
@@ -39,6 +40,33 @@ using SocketPtr = std::shared_ptr<net::CancellableSocket>;
 std::mutex socketsMutex;
 SocketPtr chatSocket;
 SocketPtr listenSocket;
+// The number of the newest chat connection, and whether it still stands;
+// messages are queued for one connection and sent on it only.
+std::uint64_t connectionNumber = 0;
+bool connectionStands = false;
+
+// The connection's phase: the GUI thread alone reads and changes it.
+ConnectionPhase phase = ConnectionPhase::Idle;
+
+// One step of the connection's state machine on the GUI thread; the flags
+// follow the phase.
+ConnectionPhase Step(ConnectionEvent event) {
+    phase = Advance(phase, event);
+    const ConnectionFlags flags = FlagsOf(phase);
+    Connected = flags.connected;
+    Connecting = flags.connecting;
+    Listening = flags.listening;
+    Receiving = flags.receiving;
+    return phase;
+}
+
+// A worker's step: the GUI thread takes it while the worker waits. Idle when
+// the GUI thread is gone.
+ConnectionPhase StepFromWorker(ConnectionEvent event) {
+    ConnectionPhase after = ConnectionPhase::Idle;
+    win::SendToGui([&after, event] { after = Step(event); });
+    return after;
+}
 
 // The workers that listen and connect. Only the GUI thread starts, stops and
 // joins them (StartListening, the connect commands, Disconnect, the main
@@ -59,9 +87,24 @@ void StopAndJoin(std::unique_ptr<NetWorker>& slot) {
     if (worker) worker->StopAndJoin();
 }
 
+// The socket of a new chat connection.
 void SetChatSocket(SocketPtr s) {
     std::lock_guard lock(socketsMutex);
     chatSocket = std::move(s);
+    ++connectionNumber;
+    connectionStands = true;
+}
+// The chat connection has ended: what is still queued for it is dropped, and
+// nothing more is sent on it.
+void EndChatConnection() {
+    std::uint64_t ended = 0;
+    {
+        std::lock_guard lock(socketsMutex);
+        if (!connectionStands) return;
+        connectionStands = false;
+        ended = connectionNumber;
+    }
+    DropQueuedControls(ended);
 }
 void SetListenSocket(SocketPtr s) {
     std::lock_guard lock(socketsMutex);
@@ -136,12 +179,12 @@ void EndOfConnection(bool hailConnect) {
                 StopElapsedClock();
                 break;
             case EndStep::ClearSessionFlags:
-                Connecting = 0;
-                Receiving = 0;
-                OfferFlashing = 0;
-                AwaitingDecision = 0;
-                Connected = 0;
-                Listening = 0;
+                EndChatConnection();
+                win::SendToGui([] {
+                    Step(ConnectionEvent::ConnectionEnded);
+                    if (const auto hooks = CurrentTransferHooks(); hooks.connectionClosed)
+                        hooks.connectionClosed();
+                });
                 break;
             case EndStep::EnableSendFile:
                 if (const win::Hwnd frame = MainFrame; frame != win::NoWindow) {
@@ -181,16 +224,11 @@ void ListenFailed(bool portInUse, const std::stop_token& stop) {
     if (!portInUse) sound::Beep(1200, 50);
     SetListenButton(ListenOffText, -1);
     if (portInUse) StartFlashNotice(NoticeCode::ReceivePortInUse);
-    Receiving = 0;
+    StepFromWorker(ConnectionEvent::ListenFailed);
     CloseSocket(ListenSocketNow());
 }
 
 void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
-    Connecting = 0;
-    Listening = 0;
-    Receiving = 1;
-    TransferBusy = 0;
-
     SetListenSocket(listen);
     if (!listen->Open() || !listen->SetReuseAddress()) {
         ListenFailed(false, stop);
@@ -212,11 +250,10 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     // still wanted leaves no gap in which a stopped listener shows "Listen ON".
     bool wanted = false;
     win::SendToGui([&] {
-        wanted = !stop.stop_requested();
+        wanted = !stop.stop_requested() && Step(ConnectionEvent::ListenReady) == ConnectionPhase::Listening;
         if (!wanted) return;
         ShowStatus(StatusKind::WhileListening);
         SetListenButton(ListenOnText, 6);
-        Listening = 1;
     });
     if (!wanted) {
         listen->Close();
@@ -229,7 +266,6 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     const net::IoStatus accepted = listen->Accept(*chat, &peer);
     if (stop.stop_requested()) return;  // stopped by Disconnect, which takes the end steps
     if (accepted != net::IoStatus::Ok) {
-        Receiving = 0;
         if (ClaimSessionEnd()) EndOfConnection(false);
         return;
     }
@@ -242,12 +278,14 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
             win::ActivateWindow(frame);
         }
     }
-    if (Listening != 0) {
-        listen->Close();
-        Listening = 0;
+    // No second connection is accepted.
+    listen->Close();
+    if (StepFromWorker(ConnectionEvent::PartnerConnected) != ConnectionPhase::Connected) {
+        // Disconnect came first: this connection is not wanted.
+        EndChatConnection();
+        chat->Close();
+        return;
     }
-    Connected = 1;
-    Receiving = 1;
     SetListenButton(ConnectedText, 2);
     ShowStatus(StatusKind::Normal);
     StartSendControl(ControlCode::Greeting);
@@ -259,14 +297,14 @@ void ListenWorker(const SocketPtr& listen, const std::stop_token& stop) {
     EndOfConnection(false);
 }
 
-// The connect animation in the main frame's title bar; ListenButton is
-// greyed while it runs.
-void ConnectAnimation(const SocketPtr& socket) {
+// The connect animation in the main frame's title bar while `animating`
+// holds; ListenButton is greyed while it runs.
+void ConnectAnimation(const SocketPtr& socket, const std::atomic<bool>& animating) {
     EnableMainItem(ListenButton, false);
     AnimationEffects fx;
     fx.setTitle = [](const std::string& text) { SetTitleBar(text); };
     fx.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    fx.connecting = [] { return Connecting != 0; };
+    fx.connecting = [&animating] { return animating.load(); };
     fx.cutOff = [&socket] {
         socket->Shutdown();
         socket->Close();
@@ -305,12 +343,12 @@ std::optional<net::Ipv4Address> PartnerIp(ConnectKind kind) {
 }
 
 void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_token& stop) {
-    Connecting = 1;
     const bool hailUsable = kind != ConnectKind::FromHail || TakeOverHailArgument();
 
-    // The animation is this worker's own thread: it ends once Connecting is
+    // The animation is this worker's own thread: it ends once `animating` is
     // cleared, and the worker joins it before going on.
-    std::jthread animation([socket] { ConnectAnimation(socket); });
+    std::atomic<bool> animating{true};
+    std::jthread animation([socket, &animating] { ConnectAnimation(socket, animating); });
     if (kind == ConnectKind::FromHail) {
         ShowStatus(StatusKind::Normal);
         std::this_thread::sleep_for(500ms);
@@ -318,14 +356,15 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
     const std::string greeting =
         wire::ComposeConnectingGreeting(Settings.Nickname.Get(), Settings.ReplyToName.Get());
 
-    const auto stopAnimation = [&animation] {
-        Connecting = 0;
+    const auto stopAnimation = [&animation, &animating] {
+        animating = false;
         if (animation.joinable()) animation.join();
     };
     const bool opened = socket->Open();
     if (opened && stop.stop_requested()) socket->Cancel();  // Open undid a cancel that came before it
     if (!opened) {
         stopAnimation();
+        StepFromWorker(ConnectionEvent::ConnectFailed);
         if (const win::Hwnd dialog = MainDialog; dialog != win::NoWindow) {
             win::SetItemText(dialog, LocalEntry, "Couldn't open socket!");
         }
@@ -340,6 +379,8 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
         hailUsable && ip && port > 0 && port <= 65535 && socket->Connect(*ip, port) == net::IoStatus::Ok;
     if (!connected) {
         stopAnimation();
+        StepFromWorker(ConnectionEvent::ConnectFailed);
+        EndChatConnection();
         PlaySessionNotice(SessionNotice::ConnectFailed);
         socket->Shutdown();
         socket->Close();
@@ -347,11 +388,16 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
     }
     socket->SendAll(greeting);
     stopAnimation();
+    if (StepFromWorker(ConnectionEvent::PartnerConnected) != ConnectionPhase::Connected) {
+        // Disconnect came first: this connection is not wanted.
+        EndChatConnection();
+        socket->Shutdown();
+        socket->Close();
+        return;
+    }
     ClearTextArea(RemoteArea);
-    Connected = 1;
     Notices().Play(ConnectedNotice);
     SetListenButton(ConnectedText, 2);
-    Receiving = 1;
     PartnerAddress.Set(net::FormatDotted(*ip));
     if (kind != ConnectKind::FromHail && Settings.ShowElapsedTime != 0) StartElapsedClock();
 
@@ -366,9 +412,14 @@ void ConnectWorker(ConnectKind kind, const SocketPtr& socket, const std::stop_to
 
 }  // namespace
 
-std::shared_ptr<net::CancellableSocket> ChatSocket() {
+std::uint64_t CurrentConnection() {
     std::lock_guard lock(socketsMutex);
-    return chatSocket;
+    return connectionNumber;
+}
+
+std::shared_ptr<net::CancellableSocket> ChatSocketOf(std::uint64_t connection) {
+    std::lock_guard lock(socketsMutex);
+    return connection == connectionNumber && connectionStands ? chatSocket : nullptr;
 }
 
 void StartListening() {
@@ -376,19 +427,18 @@ void StartListening() {
     ClearTextArea(RemoteArea);
     ClearTextArea(LocalEntry);
     StopAndJoin(listenWorker);
+    Step(ConnectionEvent::ListenStarted);
+    if (const auto hooks = CurrentTransferHooks(); hooks.listeningStarted) hooks.listeningStarted();
     sessionEndOpen = true;
     listenWorker = std::make_unique<NetWorker>(ListenWorker);
 }
 
 void Disconnect(bool wasConnected) {
+    // The cancel is queued for the ending connection and dropped with it
+    // below: the partner learns of the end from the closed connection, and a
+    // partner that connects next never gets it.
     StartSendControl(ControlCode::Cancelled);
-    TransferCancelled = 1;
-    Listening = 0;
-    Connected = 0;
-    TransferBusy = 0;
-    AwaitingDecision = 0;
-    OfferFlashing = 0;
-    Receiving = 0;
+    Step(ConnectionEvent::Disconnected);
     // Whoever claims the end first takes the end-of-connection steps; once
     // stopped, the workers leave them to this function.
     const bool endClaimed = ClaimSessionEnd();
@@ -396,6 +446,7 @@ void Disconnect(bool wasConnected) {
     if (connectWorker) connectWorker->RequestStop();
     if (const auto hooks = CurrentTransferHooks(); hooks.disconnect) hooks.disconnect();
     const auto [chat, listen] = SessionSockets();
+    EndChatConnection();
     ShutdownAndCancel(listen);
     ShutdownAndCancel(chat);
     // Joined before the window is set: a worker that was just taking a
@@ -425,6 +476,7 @@ void StartConnect(ConnectKind kind) {
             win::SendCommand(dialog, ListenButton);
     }
     StopAndJoin(connectWorker);  // a connect still running ends first
+    Step(ConnectionEvent::ConnectStarted);
     sessionEndOpen = true;
     connectWorker = std::make_unique<NetWorker>(
         [kind](const SocketPtr& socket, std::stop_token stop) { ConnectWorker(kind, socket, stop); });
@@ -437,11 +489,11 @@ void StartConnectByAddress() { StartConnect(ConnectKind::ByAddress); }
 void StartConnectFromHail() { StartConnect(ConnectKind::FromHail); }
 
 void StopSession() {
-    Receiving = 0;
-    Connecting = 0;
+    Step(ConnectionEvent::SessionStopped);
     sessionEndOpen = false;  // the program ends: no end-of-connection steps
     StopAndJoin(listenWorker);
     StopAndJoin(connectWorker);
+    EndChatConnection();
     const auto [chat, listen] = SessionSockets();
     CloseSocket(chat);
     CloseSocket(listen);

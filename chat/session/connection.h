@@ -3,15 +3,20 @@
 // Opening and closing the chat connection: the listen worker, the connect
 // workers, the connect animation, the end-of-connection steps and Disconnect.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/net/socket.h"
 
 namespace chat {
 
-// The chat connection while one exists (shared so that senders can use it
-// while the receive loop reads); null when there is none.
-std::shared_ptr<net::CancellableSocket> ChatSocket();
+// The number of the newest chat connection (0 before the first). Messages
+// are queued for the connection that is current when they are asked for.
+std::uint64_t CurrentConnection();
+// The socket of that connection while it stands (shared so that senders can
+// use it while the receive loop reads); null once it has ended, so that a
+// message never reaches a later partner.
+std::shared_ptr<net::CancellableSocket> ChatSocketOf(std::uint64_t connection);
 
 // ListenButton read "Listen OFF": sets "Listen ON", empties both text areas
 // and starts ListenWorker.

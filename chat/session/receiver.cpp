@@ -50,12 +50,9 @@ void ReceiveLoop(const std::shared_ptr<net::CancellableSocket>& socket) {
     wire::MessageAssembler assembler;
     bool firstMessage = true;
     char chunk[wire::MessageBufferSize];
-    while (Receiving != 0) {
+    for (;;) {
         std::size_t received = 0;
-        if (socket->Receive(chunk, sizeof chunk, received) != net::IoStatus::Ok || received == 0) {
-            Receiving = 0;
-            return;
-        }
+        if (socket->Receive(chunk, sizeof chunk, received) != net::IoStatus::Ok || received == 0) return;
         for (wire::ReceivedMessage& message : assembler.Feed(std::string_view(chunk, received))) {
             bool decrypted = false;
             const std::size_t byteCount = message.ByteCount();  // taken before the bytes move out

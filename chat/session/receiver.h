@@ -11,9 +11,9 @@
 
 namespace chat {
 
-// Reads the connection until it ends (a read of nothing, an error, or
-// Receiving cleared); runs on the thread of the worker that made the
-// connection. Control messages go to one dispatcher for the connection, which
+// Reads the connection until it ends (a read of nothing, an error, or the
+// socket cancelled by Disconnect or the worker's stop); runs on the thread of
+// the worker that made the connection. Control messages go to one dispatcher for the connection, which
 // takes them in the order they arrived and ends with the loop.
 void ReceiveLoop(const std::shared_ptr<net::CancellableSocket>& socket);
 

@@ -63,8 +63,10 @@ std::string ComposeControlMessage(ControlCode code) {
     return {};
 }
 
-bool Send(const std::string& bytes) {
-    const auto socket = ChatSocket();
+// Sends on the connection the message was meant for; fails once that
+// connection has ended, so nothing reaches a later partner.
+bool Send(const std::string& bytes, std::uint64_t connection) {
+    const auto socket = ChatSocketOf(connection);
     return socket && socket->SendAll(bytes) == net::IoStatus::Ok;
 }
 
@@ -74,7 +76,7 @@ void EnableLocalEntry() {
 }
 
 // Sends the typed line (plain, or the cipher text of an encrypted one).
-void SendLine(const std::string& text, bool encrypted) {
+void SendLine(const std::string& text, bool encrypted, std::uint64_t connection) {
     if (Settings.ReceivePort <= 0 || Settings.TransmitPort <= 0 || text.empty()) {
         EnableLocalEntry();
         return;
@@ -82,7 +84,7 @@ void SendLine(const std::string& text, bool encrypted) {
     const std::string message = encrypted
                                     ? wire::ComposeEncryptedLine(Settings.Nickname.Get(), text)
                                     : wire::ComposeLine(LocalAddress.Get(), Settings.Nickname.Get(), text);
-    const bool sent = Send(message);
+    const bool sent = Send(message, connection);
     EnableLocalEntry();
     if (!sent) PlaySessionNotice(SessionNotice::SendFailed);
 }
@@ -136,10 +138,10 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    void Push(std::string text) {
+    void Push(std::string text, std::uint64_t connection) {
         {
             std::lock_guard lock(mutex_);
-            lines_.push_back(std::move(text));
+            lines_.push_back({std::move(text), connection});
         }
         ready_.notify_one();
     }
@@ -147,30 +149,38 @@ public:
 private:
     void Run(std::stop_token stop) {
         for (;;) {
-            std::string text;
+            Line line;
             {
                 std::unique_lock lock(mutex_);
                 if (!ready_.wait(lock, stop, [this] { return !lines_.empty(); })) return;
-                text = std::move(lines_.front());
+                line = std::move(lines_.front());
                 lines_.pop_front();
             }
+            std::string& text = line.text;
             const std::string plain = text;
             const bool encrypted = Settings.PgpEnabled != 0 && EncryptLine(text);
             if (const char* reason = HoldBackReason(text, encrypted)) {
                 HoldBack(plain, reason);
                 continue;
             }
-            SendLine(text, encrypted);
+            SendLine(text, encrypted, line.connection);
         }
     }
 
+    // A typed line and the connection it was typed for.
+    struct Line {
+        std::string text;
+        std::uint64_t connection = 0;
+    };
+
     std::mutex mutex_;
     std::condition_variable_any ready_;
-    std::deque<std::string> lines_;
+    std::deque<Line> lines_;
     std::jthread thread_;  // declared last
 };
 
-void SendControlNow(ControlCode code);
+void SendControlNow(const QueuedControl& message);
+void ReportOutcome(ControlCode code, bool sent);
 
 // The two sending threads start with the first message and are stopped and
 // joined by StopSenders (the main window's destruction). The holder is never
@@ -179,7 +189,7 @@ void SendControlNow(ControlCode code);
 struct Senders {
     std::mutex mutex;
     std::unique_ptr<LineQueue> lines;
-    std::unique_ptr<ControlSender> controls;
+    std::shared_ptr<ControlSender> controls;
 };
 Senders& TheSenders() {
     static auto* senders = new Senders;
@@ -190,7 +200,7 @@ void PushLine(std::string text) {
     Senders& senders = TheSenders();
     std::lock_guard lock(senders.mutex);
     if (!senders.lines) senders.lines = std::make_unique<LineQueue>();
-    senders.lines->Push(std::move(text));
+    senders.lines->Push(std::move(text), CurrentConnection());
 }
 
 }  // namespace
@@ -224,36 +234,67 @@ void SendTypedText() {
 
 namespace {
 
-void SendControlNow(ControlCode code) {
-    const SendControlOutcome outcome = SendControlOutcomeFor(code, Send(ComposeControlMessage(code)));
-    if (outcome.clearAwaitingDecision) AwaitingDecision = 0;
-    if (outcome.warnRequestFailed) WarningBox(MainDialog, "Attention!", "File transfer request failed.");
-    if (outcome.awaitDecision) {
-        AwaitingDecision = 1;
-        SetTitleBar("Waiting for file transfer decision .....");
-        if (const auto hooks = CurrentTransferHooks(); hooks.offerSent) hooks.offerSent();
+std::mutex observerMutex;
+std::function<void(ControlCode, SendStep)> stepObserver;
+
+void Observe(ControlCode code, SendStep step) {
+    std::function<void(ControlCode, SendStep)> observer;
+    {
+        std::lock_guard lock(observerMutex);
+        observer = stepObserver;
     }
+    if (observer) observer(code, step);
+}
+
+void SendControlNow(const QueuedControl& message) {
+    const ControlCode code = message.code;
+    Observe(code, SendStep::Taken);
+    if (code == ControlCode::Offer) {
+        if (const auto hooks = CurrentTransferHooks(); hooks.offerLeaving) hooks.offerLeaving();
+    }
+    const bool sent = Send(ComposeControlMessage(code), message.connection);
+    Observe(code, SendStep::Sent);
+    ReportOutcome(code, sent);
+    Observe(code, SendStep::Reported);
+}
+
+// What became of a control message, for the file transfer (which acts on
+// the offer and the acceptance).
+void ReportOutcome(ControlCode code, bool sent) {
+    if (const auto hooks = CurrentTransferHooks(); hooks.controlOutcome) hooks.controlOutcome(code, sent);
 }
 
 }  // namespace
 
-void SendControl(ControlCode code) {
-    if (code == ControlCode::Offer) TransferCancelled = 0;
-    std::this_thread::sleep_for(ControlDelay(code));
-    SendControlNow(code);
-}
-
 void StartSendControl(ControlCode code) {
-    if (code == ControlCode::Offer) TransferCancelled = 0;
     Senders& senders = TheSenders();
     std::lock_guard lock(senders.mutex);
-    if (!senders.controls) senders.controls = std::make_unique<ControlSender>(SendControlNow);
-    senders.controls->Push(code);
+    if (!senders.controls) {
+        senders.controls = std::make_shared<ControlSender>(
+            SendControlNow, [](const QueuedControl& dropped) { ReportOutcome(dropped.code, false); });
+    }
+    senders.controls->Push(code, CurrentConnection());
+}
+
+void DropQueuedControls(std::uint64_t connection) {
+    std::shared_ptr<ControlSender> controls;
+    {
+        Senders& senders = TheSenders();
+        std::lock_guard lock(senders.mutex);
+        controls = senders.controls;
+    }
+    // Outside the lock: the outcomes it reports may queue further messages.
+    if (controls) controls->DropConnection(connection);
+}
+
+void ObserveSendSteps(std::function<void(ControlCode code, SendStep step)> observer) {
+    std::lock_guard lock(observerMutex);
+    stepObserver = std::move(observer);
 }
 
 void StopSenders() {
     std::unique_ptr<LineQueue> lines;
-    std::unique_ptr<ControlSender> controls;
+    std::shared_ptr<ControlSender> controls;
     {
         Senders& senders = TheSenders();
         std::lock_guard lock(senders.mutex);

@@ -82,8 +82,6 @@ void Initialize(win::Hwnd dialog) {
     const win::Hwnd frame = win::FrameOf(dialog);
     DirectHailActive = 0;
     MonitorStop = 1;
-    Connecting = 0;
-    Connected = 0;
 
     LoadSettings();
     BuildTitle();

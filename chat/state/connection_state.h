@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The state of the chat connection, owned by the session: flags (0 or 1) any
-// thread may read and write, and the partner's texts.
+// The state of the chat connection, owned by the session: flags (0 or 1) that
+// any thread may read, and the partner's texts. The flags are written only by
+// the session's owner on the GUI thread, from its state machine
+// (chat/session/connection_phase.h); the workers hand their events to it.
 
 #include <atomic>
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The state of the file transfer, owned by the transfer: flags (0 or 1) any
-// thread may read and write, and the offer being made.
+// The state of the file transfer, owned by the transfer: flags (0 or 1) that
+// any thread may read, and the offer being made. The flags are written only
+// by the transfer's owner on the GUI thread, from its state machine
+// (chat/transfer/offer_state.h); other threads tell the owner what happened.
 
 #include <atomic>
 

@@ -7,36 +7,42 @@
 
 namespace chat::transfer {
 
-FileReceiveWorker::FileReceiveWorker(ReceiveJob job, TransferFlags flags, TransferEffects effects,
+FileReceiveWorker::FileReceiveWorker(ReceiveJob job, WorkerReports reports, TransferEffects effects,
                                      Completion done)
-    : job_(std::move(job)), flags_(flags), effects_(std::move(effects)), done_(std::move(done)) {
-    flags_.fileConnecting.store(1);
+    : job_(std::move(job)),
+      reports_(std::move(reports)),
+      effects_(std::move(effects)),
+      done_(std::move(done)) {
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+void FileReceiveWorker::Over(TransferResult result) {
+    if (overReported_) return;
+    overReported_ = true;
+    if (reports_.over) reports_.over(result);
 }
 
 void FileReceiveWorker::Run(std::stop_token stop) {
     TransferResult result = TransferResult::Cancelled;
     {
         std::stop_callback cancel(stop, [this] {
+            cancelled_.store(1);
             listen_.Cancel();
             data_.Cancel();
         });
         result = Transfer(stop);
     }
-    flags_.fileConnecting.store(0);
-    flags_.transferBusy.store(0);
-    flags_.offerFlashing.store(0);
-    flags_.awaitingDecision.store(0);
     listen_.Close();
     data_.Shutdown();
     data_.Close();
+    Over(result);
     if (done_) done_(result);
     finished_.store(true);
 }
 
 TransferResult FileReceiveWorker::SetupFailed(std::string_view title, std::chrono::milliseconds pause,
                                               TransferResult result, std::stop_token stop) {
-    flags_.transferBusy.store(0);
+    Over(result);
     fx::TransferMenusIdle(effects_);
     fx::SetTitle(effects_, std::string(title));
     PauseUnlessStopped(effects_, pause, stop);
@@ -45,7 +51,7 @@ TransferResult FileReceiveWorker::SetupFailed(std::string_view title, std::chron
 }
 
 TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
-    AttemptAnimation animation(effects_, flags_.fileConnecting, listen_);
+    AttemptAnimation animation(effects_, connecting_, listen_);
 
     if (!listen_.Open() || !listen_.SetReuseAddress()) {
         animation.Stop();
@@ -77,20 +83,17 @@ TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
     // The accepted socket is new: a stop requested before it existed is
     // carried over to it.
     if (stop.stop_requested()) data_.Cancel();
-    flags_.transferBusy.store(1);
+    if (reports_.connected) reports_.connected();
     fx::SetTitle(effects_, std::string(texts::Negotiating));
 
-    const TransferResult result =
-        FileReceiveLoop(data_, job_.targetPath, job_.size, flags_.transferCancelled, effects_);
+    const TransferResult result = FileReceiveLoop(data_, job_.targetPath, job_.size, cancelled_, effects_);
 
     const Verdict verdict = VerdictFor(Side::Receiving, result);
     fx::SetTitle(effects_, std::string(verdict.title));
     if (verdict.success ? job_.beepOnSuccess : job_.beepOnFailure) {
         for (const Tone& tone : verdict.tones) fx::Beep(effects_, tone.frequencyHz, tone.ms);
     }
-    flags_.transferBusy.store(0);
-    flags_.offerFlashing.store(0);
-    flags_.fileConnecting.store(0);
+    Over(result);
     data_.Shutdown();
     data_.Close();
     PauseUnlessStopped(effects_, pauses::Verdict, stop);

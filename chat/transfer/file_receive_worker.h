@@ -28,14 +28,15 @@ struct ReceiveJob {
     std::function<void(int port)> onListening;
 };
 
-// Owns its listening and data sockets and its thread. Construction sets
-// FileConnecting and starts the worker, which runs the transfer animation
-// while it waits for the partner (giving up after the animation's time-out),
-// then receives the file, shows "File successfully received!" or "File
-// transfer ABORTED!" with the matching tones, pauses 3000 ms and restores the
-// title. Every outcome clears TransferBusy, OfferFlashing, AwaitingDecision
-// and FileConnecting, then calls `done` on the worker's thread (which must
-// not destroy the worker from there).
+// Owns its listening and data sockets and its thread. Construction starts
+// the worker, which runs the transfer animation while it waits for the
+// partner (giving up after the animation's time-out), reports `connected`
+// once the file connection stands, then receives the file, shows "File
+// successfully received!" or "File transfer ABORTED!" with the matching
+// tones, reports `over`, pauses 3000 ms and restores the title. A failure to
+// set up the listener or to take the connection reports `over` before its
+// notice. Every outcome reports `over` once and ends with `done`, both on the
+// worker's thread (which must not destroy the worker from there).
 //
 // RequestStop (the abort command, the partner's cancel, disconnecting, or the
 // destructor) cancels both sockets, so a waiting accept or read returns at
@@ -44,7 +45,7 @@ class FileReceiveWorker {
 public:
     using Completion = std::function<void(TransferResult)>;
 
-    FileReceiveWorker(ReceiveJob job, TransferFlags flags, TransferEffects effects, Completion done);
+    FileReceiveWorker(ReceiveJob job, WorkerReports reports, TransferEffects effects, Completion done);
     FileReceiveWorker(const FileReceiveWorker&) = delete;
     FileReceiveWorker& operator=(const FileReceiveWorker&) = delete;
     ~FileReceiveWorker() = default;  // the thread's destructor requests stop and joins
@@ -58,13 +59,17 @@ private:
     TransferResult Transfer(std::stop_token stop);
     TransferResult SetupFailed(std::string_view title, std::chrono::milliseconds pause, TransferResult result,
                                std::stop_token stop);
+    void Over(TransferResult result);
 
     ReceiveJob job_;
-    TransferFlags flags_;
+    WorkerReports reports_;
     TransferEffects effects_;
     Completion done_;
     net::CancellableSocket listen_;  // declared before the thread: they outlive it
     net::CancellableSocket data_;
+    std::atomic<int> connecting_{1};  // the attempt's animation runs while it is set
+    std::atomic<int> cancelled_{0};   // set by RequestStop: the receive loop ends after its chunk
+    bool overReported_ = false;       // the worker's thread only
     std::atomic<bool> finished_{false};
     std::jthread thread_;
 };

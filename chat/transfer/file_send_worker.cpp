@@ -7,32 +7,32 @@
 
 namespace chat::transfer {
 
-FileSendWorker::FileSendWorker(SendJob job, TransferFlags flags, TransferEffects effects, Completion done)
-    : job_(std::move(job)), flags_(flags), effects_(std::move(effects)), done_(std::move(done)) {
-    flags_.fileConnecting.store(1);
-    flags_.awaitingDecision.store(0);
+FileSendWorker::FileSendWorker(SendJob job, WorkerReports reports, TransferEffects effects, Completion done)
+    : job_(std::move(job)),
+      reports_(std::move(reports)),
+      effects_(std::move(effects)),
+      done_(std::move(done)) {
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
 void FileSendWorker::Run(std::stop_token stop) {
     TransferResult result = TransferResult::Cancelled;
     {
-        std::stop_callback cancel(stop, [this] { data_.Cancel(); });
+        std::stop_callback cancel(stop, [this] {
+            cancelled_.store(1);
+            data_.Cancel();
+        });
         result = Transfer(stop);
     }
-    flags_.transferBusy.store(0);
-    flags_.offerFlashing.store(0);
-    flags_.awaitingDecision.store(0);
-    flags_.fileConnecting.store(0);
     data_.Shutdown();
     data_.Close();
+    if (reports_.over) reports_.over(result);
     if (done_) done_(result);
     finished_.store(true);
 }
 
 TransferResult FileSendWorker::Transfer(std::stop_token stop) {
-    fx::WaitForDecisionAnimation(effects_);
-    AttemptAnimation animation(effects_, flags_.fileConnecting, data_);
+    AttemptAnimation animation(effects_, connecting_, data_);
 
     if (!data_.Open() || !data_.SetReuseAddress()) {
         animation.Stop();
@@ -50,14 +50,11 @@ TransferResult FileSendWorker::Transfer(std::stop_token stop) {
         fx::ConnectFailureNotice(effects_);
         return stop.stop_requested() ? TransferResult::Cancelled : TransferResult::NotConnected;
     }
-    flags_.transferBusy.store(1);
-    flags_.offerFlashing.store(0);
-    flags_.awaitingDecision.store(0);
     animation.Stop();
+    if (reports_.connected) reports_.connected();
     fx::SetTitle(effects_, std::string(texts::Negotiating));
 
-    const TransferResult result =
-        FileSendLoop(data_, job_.path, job_.size, flags_.transferCancelled, effects_);
+    const TransferResult result = FileSendLoop(data_, job_.path, job_.size, cancelled_, effects_);
     if (result == TransferResult::FileNotOpened) {
         fx::WarningBox(effects_, std::string(texts::AttentionCaption), std::string(texts::CouldNotOpenFile));
     }

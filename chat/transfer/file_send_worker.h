@@ -25,15 +25,14 @@ struct SendJob {
     bool beepOnFailure = false;       // BeepFileSentFailed
 };
 
-// Owns its file socket and its thread. Construction sets FileConnecting and
-// clears AwaitingDecision (which ends the waiting animation) and starts the
-// worker: it waits for that animation to stop, runs the transfer animation
-// while it connects (giving up after the animation's time-out: "Could NOT
-// connect!"), then sends the file, shows "File was successfully sent!" or
-// "File transfer was ABORTED!" with the matching tones, pauses 3000 ms and
-// restores the title. Every outcome clears TransferBusy, OfferFlashing,
-// AwaitingDecision and FileConnecting, then calls `done` on the worker's
-// thread (which must not destroy the worker from there).
+// Owns its file socket and its thread. Its owner starts it once the decision
+// wait animation has stopped writing the title bar. It runs the transfer
+// animation while it connects (giving up after the animation's time-out:
+// "Could NOT connect!"), reports `connected` once the file connection stands,
+// then sends the file, shows "File was successfully sent!" or "File transfer
+// was ABORTED!" with the matching tones, pauses 3000 ms and restores the
+// title. Every outcome ends with `over` and then `done`, both on the
+// worker's thread (which must not destroy the worker from there).
 //
 // RequestStop (the abort command, the partner's cancel, disconnecting, or the
 // destructor) cancels the socket, so a waiting connect or read returns at
@@ -42,7 +41,7 @@ class FileSendWorker {
 public:
     using Completion = std::function<void(TransferResult)>;
 
-    FileSendWorker(SendJob job, TransferFlags flags, TransferEffects effects, Completion done);
+    FileSendWorker(SendJob job, WorkerReports reports, TransferEffects effects, Completion done);
     FileSendWorker(const FileSendWorker&) = delete;
     FileSendWorker& operator=(const FileSendWorker&) = delete;
     ~FileSendWorker() = default;  // the thread's destructor requests stop and joins
@@ -55,10 +54,12 @@ private:
     TransferResult Transfer(std::stop_token stop);
 
     SendJob job_;
-    TransferFlags flags_;
+    WorkerReports reports_;
     TransferEffects effects_;
     Completion done_;
-    net::CancellableSocket data_;  // declared before the thread: it outlives it
+    net::CancellableSocket data_;     // declared before the thread: it outlives it
+    std::atomic<int> connecting_{1};  // the attempt's animation runs while it is set
+    std::atomic<int> cancelled_{0};   // set by RequestStop: the send loop ends after its chunk
     std::atomic<bool> finished_{false};
     std::jthread thread_;
 };

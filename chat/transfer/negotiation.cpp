@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The offer, the decision and the cancel of a file transfer, and the owner of
-// its workers. Every handler runs on the GUI thread (the partner's messages
-// are posted there in arrival order), which alone starts, stops and joins the
-// workers and the animations.
+// The owner of the file transfer's negotiation. Its state is the state
+// machine of offer_state.h, kept here and advanced on the GUI thread only:
+// the user's commands run there, and everything that happens on another
+// thread (the sender, the receiver's dispatcher, the file workers) is posted
+// there as an event. After each step the transfer flags are written from the
+// state, and the step's actions are carried out in order. This file alone
+// starts, stops and joins the workers and the animations.
 
 #include "chat/transfer/negotiation.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "chat/notice/notice.h"
@@ -24,13 +28,13 @@
 #include "chat/transfer/file_offer.h"
 #include "chat/transfer/file_receive_worker.h"
 #include "chat/transfer/file_send_worker.h"
+#include "chat/transfer/offer_state.h"
 #include "chat/transfer/transfer_texts.h"
 #include "chat/transfer/transfer_window.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
 #include "platform/net/address.h"
 #include "platform/sound/tone.h"
-#include "shared/event.h"
 #include "shared/message_boxes.h"
 
 namespace chat {
@@ -38,6 +42,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace tr = transfer;
+using tr::OfferAction;
+using tr::OfferEvent;
 
 constexpr int PathLimit = 1024;
 constexpr auto DecisionFrame = 100ms;
@@ -49,7 +55,7 @@ constexpr auto RefusalNoticeTime = 2000ms;
 constexpr auto Slice = 50ms;
 
 // A worker of the file connection and the number of its start, so that the
-// completion of an earlier worker never takes a later one away.
+// reports of an earlier worker never reach a later one.
 template <typename Worker>
 struct WorkerSlot {
     std::unique_ptr<Worker> worker;
@@ -64,9 +70,15 @@ struct Animation {
 
 // GUI thread only.
 struct Negotiation {
+    tr::OfferState state;
     std::string outgoingPath;  // OutgoingFilePath
     std::uint64_t outgoingSize = 0;
+    // The partner's offer while it can be answered.
     std::optional<tr::IncomingOffer> incoming;
+    // What the event being handled brought along.
+    std::optional<tr::IncomingOffer> arrived;
+    tr::OfferRefusal refusal = tr::OfferRefusal::NotAnOffer;
+    std::string acceptedPath;
     WorkerSlot<tr::FileSendWorker> sender;
     WorkerSlot<tr::FileReceiveWorker> receiver;
     Animation decisionWait;
@@ -77,16 +89,6 @@ struct Negotiation {
 Negotiation& State() {
     static auto* state = new Negotiation;  // stopped by StopTransfers, never destroyed at exit
     return *state;
-}
-
-// DecisionWaitDone: posted while no decision wait animation writes the title.
-Event& DecisionWaitDone() {
-    static auto* done = [] {
-        auto* e = new Event;
-        e->Post();
-        return e;
-    }();
-    return *done;
 }
 
 void EnableMenu(int item, bool enabled) {
@@ -100,6 +102,7 @@ void PauseWhile(std::chrono::milliseconds duration, const std::stop_token& stop,
         std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(Slice)));
 }
 
+// Ends the thread and waits until it has stopped writing the window.
 void Stop(Animation& a) {
     if (!a.thread.joinable()) return;
     a.thread.request_stop();
@@ -134,7 +137,25 @@ void Reap(WorkerSlot<Worker>& slot) {
     slot.worker.reset();
 }
 
-// The completion of a worker (on its own thread): the GUI thread drops it.
+void Step(OfferEvent event);
+
+// A worker's reports (on its own thread) become events of the GUI thread, as
+// long as the worker is still the slot's current one.
+template <typename Worker>
+tr::WorkerReports ReportsOf(WorkerSlot<Worker> Negotiation::*which, int generation, OfferEvent connected,
+                            OfferEvent over) {
+    const auto post = [which, generation](OfferEvent event) {
+        win::PostToGui([which, generation, event] {
+            if ((State().*which).generation == generation) Step(event);
+        });
+    };
+    tr::WorkerReports reports;
+    reports.connected = [post, connected] { post(connected); };
+    reports.over = [post, over](tr::TransferResult) { post(over); };
+    return reports;
+}
+
+// The end of a worker's thread: the GUI thread joins and drops it.
 template <typename Worker>
 std::function<void(tr::TransferResult)> ReapWhenDone(WorkerSlot<Worker> Negotiation::*which, int generation) {
     return [which, generation](tr::TransferResult) {
@@ -145,59 +166,40 @@ std::function<void(tr::TransferResult)> ReapWhenDone(WorkerSlot<Worker> Negotiat
     };
 }
 
-tr::TransferEffects Effects() {
-    return WindowTransferEffects([] { DecisionWaitDone().Wait(); });
-}
-
 void PlayTones(std::span<const tr::Tone> tones) {
     for (const tr::Tone& t : tones) sound::Beep(t.frequencyHz, t.ms);
 }
 
 // ---------------------------------------------------------------- offering side
 
-void DecisionWaitWorker(const std::stop_token& stop) {
-    TransferCancelled = 0;
+// The decision wait animation: its tones, then "Waiting for file transfer
+// decision" with 0 to 9 dots, 100 ms each, until it is stopped.
+void DecisionWait(const std::stop_token& stop) {
     if (Settings.BeepSendFile != 0) PlayTones(tr::tones::OfferSent);
     const std::string text(tr::texts::WaitingForDecision);
-    const auto waiting = [] { return AwaitingDecision != 0 && TransferCancelled == 0; };
-    while (waiting() && !stop.stop_requested()) {
+    const auto always = [] { return true; };
+    while (!stop.stop_requested()) {
         SetTitleBar(text);
-        PauseWhile(DecisionFrame, stop, waiting);
-        for (int dots = 1; dots <= DecisionDots && waiting() && !stop.stop_requested(); ++dots) {
+        PauseWhile(DecisionFrame, stop, always);
+        for (int dots = 1; dots <= DecisionDots && !stop.stop_requested(); ++dots) {
             SetTitleBar(text + " " + std::string(static_cast<std::size_t>(dots), '.'));
-            PauseWhile(DecisionFrame, stop, waiting);
+            PauseWhile(DecisionFrame, stop, always);
         }
     }
-    DecisionWaitDone().Post();
-    if (TransferCancelled != 0) ShowTitle();
-    EnableMenu(CmdAbortTransfer, false);
-    EnableMenu(CmdSendFile, true);
 }
 
-void StartDecisionWait() {
-    Stop(State().decisionWait);
-    DecisionWaitDone().Reset();
-    Start(State().decisionWait, [](const std::stop_token& stop) { DecisionWaitWorker(stop); });
-}
-
-void OfferAccepted() {
-    if (TransferCancelled != 0) {
-        // The own offer was withdrawn meanwhile.
-        FileConnecting = 0;
-        TransferBusy = 0;
-        AwaitingDecision = 0;
-        StartSendControl(ControlCode::OfferRejected);
-        return;
-    }
-    if (AwaitingDecision == 0) return;  // no own offer waits for an answer
+void StartSender() {
     Negotiation& n = State();
+    Reap(n.sender);
+    const int generation = ++n.sender.generation;
     const auto partner = net::ParseDotted(PartnerAddress.Get());
     if (!partner) {
-        AwaitingDecision = 0;
         PlaySessionNotice(SessionNotice::ConnectFailed);
+        win::PostToGui([generation] {
+            if (State().sender.generation == generation) Step(OfferEvent::SendOver);
+        });
         return;
     }
-    TransferBusy = 1;
     tr::SendJob job;
     job.partnerAddress = *partner;
     job.filePort = Settings.FilePort;
@@ -205,10 +207,10 @@ void OfferAccepted() {
     job.size = n.outgoingSize;
     job.beepOnSuccess = Settings.BeepFileSentOk != 0;
     job.beepOnFailure = Settings.BeepFileSentFailed != 0;
-    Reap(n.sender);
-    const int generation = ++n.sender.generation;
-    n.sender.worker = std::make_unique<tr::FileSendWorker>(std::move(job), ProgramTransferFlags(), Effects(),
-                                                           ReapWhenDone(&Negotiation::sender, generation));
+    n.sender.worker = std::make_unique<tr::FileSendWorker>(
+        std::move(job),
+        ReportsOf(&Negotiation::sender, generation, OfferEvent::SendConnected, OfferEvent::SendOver),
+        WindowTransferEffects(), ReapWhenDone(&Negotiation::sender, generation));
 }
 
 // ---------------------------------------------------------------- accepting side
@@ -237,23 +239,6 @@ void ShowBriefly(std::string text) {
     });
 }
 
-void ReceiveOffer(const std::string& work) {
-    if (TransferBusy != 0) return;  // one offer or transfer at a time
-    auto parsed = tr::ParseIncomingOffer(work);
-    if (const auto* refusal = std::get_if<tr::OfferRefusal>(&parsed)) {
-        // An offer that cannot be carried out would start a transfer that
-        // cannot end: it is answered at once.
-        StartSendControl(ControlCode::OfferRejected);
-        ShowBriefly(std::string(tr::RefusalNotice(*refusal)));
-        return;
-    }
-    TransferBusy = 1;
-    EnableMenu(CmdSendFile, false);
-    State().incoming = std::get<tr::IncomingOffer>(std::move(parsed));
-    OfferFlashing = 1;
-    Start(State().flasher, [](const std::stop_token& stop) { OfferFlasher(stop); });
-}
-
 // Prompt start paths: the folder with a "/" when it is longer than one character.
 std::string StartFolder(const std::string& folder) {
     if (folder.size() <= 1) return {};
@@ -277,53 +262,192 @@ std::optional<std::string> AcceptFileDialog(const tr::IncomingOffer& offer) {
     return win::FileDialog(MainDialog, spec);
 }
 
-void OfferRejected() {
+// The accept dialog runs on the GUI thread; the events that come meanwhile
+// are handled while it is open, and its answer is the next event.
+void RunAcceptDialog() {
     Negotiation& n = State();
-    const bool ownOfferWaiting = AwaitingDecision != 0;
-    const bool acceptancePending = n.receiver.worker && !n.receiver.worker->Finished() && FileConnecting != 0;
-    // A rejection that answers nothing must not end a running transfer.
-    if (!ownOfferWaiting && !acceptancePending) return;
-    OfferFlashing = 0;
-    FileConnecting = 0;
-    TransferBusy = 0;
-    AwaitingDecision = 0;
-    // The partner withdrew the offer this side accepted: its file listener
-    // closes now instead of waiting for the time-out.
-    if (acceptancePending) StopWorker(n.receiver);
-    StartFlashNotice(NoticeCode::TransferRejected);
+    if (!n.incoming) {
+        Step(OfferEvent::RejectedByUser);
+        return;
+    }
+    const tr::IncomingOffer offer = *n.incoming;
+    const auto chosen = AcceptFileDialog(offer);
+    if (!chosen) {
+        Step(OfferEvent::RejectedByUser);
+        return;
+    }
+    n.acceptedPath = *chosen;
+    Step(OfferEvent::AcceptedByUser);
 }
 
-void TransferCancelledByPartner() {
-    TransferCancelled = 1;
-    if (AwaitingDecision != 0) {
-        AwaitingDecision = 0;
-        Start(State().notice, [](const std::stop_token&) { PlayTones(tr::tones::OfferCancelled); });
+void StartReceiver() {
+    Negotiation& n = State();
+    const std::uint64_t size = n.incoming ? n.incoming->size : 0;
+    RefreshLocalAddress(LocalAddress);
+    tr::ReceiveJob job;
+    // An empty local address (no suitable interface) listens on every address.
+    job.localAddress = net::ParseDotted(LocalAddress.Get()).value_or(net::AnyAddress);
+    job.filePort = Settings.FilePort;
+    job.targetPath = n.acceptedPath;
+    job.size = size;
+    job.beepOnSuccess = Settings.BeepFileReceivedOk != 0;
+    job.beepOnFailure = Settings.BeepFileReceivedFailed != 0;
+    Reap(n.receiver);
+    const int generation = ++n.receiver.generation;
+    n.receiver.worker = std::make_unique<tr::FileReceiveWorker>(
+        std::move(job),
+        ReportsOf(&Negotiation::receiver, generation, OfferEvent::ReceiveConnected, OfferEvent::ReceiveOver),
+        WindowTransferEffects(), ReapWhenDone(&Negotiation::receiver, generation));
+}
+
+// ---------------------------------------------------------------- the owner
+
+void Publish(const tr::OfferState& state) {
+    const tr::PublishedFlags flags = tr::FlagsOf(state);
+    TransferBusy = flags.transferBusy;
+    AwaitingDecision = flags.awaitingDecision;
+    TransferCancelled = flags.transferCancelled;
+    OfferFlashing = flags.offerFlashing;
+    FileConnecting = flags.fileConnecting;
+}
+
+void Carry(OfferAction action) {
+    Negotiation& n = State();
+    switch (action) {
+        case OfferAction::EnableAbort:
+            EnableMenu(CmdAbortTransfer, true);
+            break;
+        case OfferAction::QueueOffer:
+            StartSendControl(ControlCode::Offer);
+            break;
+        case OfferAction::ShowWaitingTitle:
+            SetTitleBar(std::string(tr::texts::WaitingForDecision) + " .....");
+            break;
+        case OfferAction::StartDecisionWait:
+            Start(n.decisionWait, [](const std::stop_token& stop) { DecisionWait(stop); });
+            break;
+        case OfferAction::StopDecisionWait:
+            Stop(n.decisionWait);
+            break;
+        case OfferAction::RestoreTitle:
+            ShowTitle();
+            break;
+        case OfferAction::TransferMenusIdle:
+            EnableMenu(CmdAbortTransfer, false);
+            EnableMenu(CmdSendFile, true);
+            break;
+        case OfferAction::WarnRequestFailed:
+            // Posted: the box does not hold up the step that asked for it.
+            win::PostToGui([] {
+                if (MainDialog != win::NoWindow)
+                    WarningBox(MainDialog, std::string(tr::texts::AttentionCaption),
+                               std::string(tr::texts::OfferFailed));
+            });
+            break;
+        case OfferAction::StartSender:
+            StartSender();
+            break;
+        case OfferAction::StopSender:
+            StopWorker(n.sender);
+            break;
+        case OfferAction::SendCancel:
+            StartSendControl(ControlCode::Cancelled);
+            break;
+        case OfferAction::SendAcceptance:
+            StartSendControl(ControlCode::OfferAccepted);
+            break;
+        case OfferAction::SendRejection:
+            StartSendControl(ControlCode::OfferRejected);
+            break;
+        case OfferAction::PlayCancelTones:
+            Start(n.notice, [](const std::stop_token&) { PlayTones(tr::tones::OfferCancelled); });
+            break;
+        case OfferAction::FlashRejected:
+            StartFlashNotice(NoticeCode::TransferRejected);
+            break;
+        case OfferAction::TakeOffer:
+            n.incoming = n.arrived;
+            EnableMenu(CmdSendFile, false);
+            break;
+        case OfferAction::RefuseOffer:
+            // An offer that cannot be carried out would start a transfer that
+            // cannot end: it is answered at once.
+            StartSendControl(ControlCode::OfferRejected);
+            ShowBriefly(std::string(tr::RefusalNotice(n.refusal)));
+            break;
+        case OfferAction::StartFlashing:
+            Start(n.flasher, [](const std::stop_token& stop) { OfferFlasher(stop); });
+            break;
+        case OfferAction::StopFlashing:
+            // It ends within one slice; joined when it starts again or at the end.
+            n.flasher.thread.request_stop();
+            break;
+        case OfferAction::DisableIncomingButton:
+            EnableMainItem(IncomingFileButton, false);
+            break;
+        case OfferAction::OpenAcceptDialog:
+            RunAcceptDialog();
+            break;
+        case OfferAction::EnableSendFile:
+            EnableMenu(CmdSendFile, true);
+            break;
+        case OfferAction::StartReceiver:
+            StartReceiver();
+            break;
+        case OfferAction::StopReceiver:
+            StopWorker(n.receiver);
+            break;
     }
-    OfferFlashing = 0;
-    TransferBusy = 0;
-    FileConnecting = 0;
-    StopWorker(State().sender);
-    StopWorker(State().receiver);
+}
+
+// One step: the state advances, the flags follow it, the actions are carried
+// out. An action may run the accept dialog, during which further steps are
+// taken; each step works on the state as it is then.
+void Step(OfferEvent event) {
+    Negotiation& n = State();
+    const tr::OfferStep step = tr::Advance(n.state, event);
+    n.state = step.next;
+    Publish(n.state);
+    for (const OfferAction action : step.actions) Carry(action);
+    const tr::PartnerOffer partner = State().state.partner;
+    if (partner == tr::PartnerOffer::None) n.incoming.reset();
+    n.arrived.reset();
 }
 
 void OnControlMessage(wire::ControlDigits digits, const std::string& work) {
     if (MainDialog == win::NoWindow) return;
+    Negotiation& n = State();
     switch (digits) {
-        case wire::ControlDigits::Offer:
-            ReceiveOffer(work);
+        case wire::ControlDigits::Offer: {
+            auto parsed = tr::ParseIncomingOffer(work);
+            if (const auto* refusal = std::get_if<tr::OfferRefusal>(&parsed)) {
+                n.refusal = *refusal;
+                Step(OfferEvent::UnusableOfferReceived);
+            } else {
+                n.arrived = std::get<tr::IncomingOffer>(std::move(parsed));
+                Step(OfferEvent::OfferReceived);
+            }
             break;
+        }
         case wire::ControlDigits::OfferAccepted:
-            OfferAccepted();
+            Step(OfferEvent::Accepted);
             break;
         case wire::ControlDigits::OfferRejected:
-            OfferRejected();
+            Step(OfferEvent::Rejected);
             break;
         case wire::ControlDigits::TransferCancelled:
-            TransferCancelledByPartner();
+            Step(OfferEvent::CancelledByPartner);
             break;
         default:
             break;
     }
+}
+
+// A step asked for from another thread.
+void PostStep(OfferEvent event) {
+    win::PostToGui([event] {
+        if (MainDialog != win::NoWindow) Step(event);
+    });
 }
 
 }  // namespace
@@ -335,11 +459,14 @@ void TransferControlMessage(wire::ControlDigits digits, const std::string& work)
 void InstallTransferHooks() {
     TransferHooks hooks;
     hooks.controlMessage = TransferControlMessage;
-    hooks.offerSent = [] { win::PostToGui(StartDecisionWait); };
-    hooks.disconnect = [] {
-        StopWorker(State().sender);
-        StopWorker(State().receiver);
+    hooks.offerLeaving = [] { PostStep(OfferEvent::OfferLeaving); };
+    hooks.controlOutcome = [](ControlCode code, bool sent) {
+        if (code == ControlCode::Offer) PostStep(sent ? OfferEvent::OfferSent : OfferEvent::OfferNotSent);
+        if (code == ControlCode::OfferAccepted && !sent) PostStep(OfferEvent::AcceptanceNotSent);
     };
+    hooks.connectionClosed = [] { Step(OfferEvent::ConnectionClosed); };
+    hooks.disconnect = [] { Step(OfferEvent::Disconnected); };
+    hooks.listeningStarted = [] { Step(OfferEvent::ListeningStarted); };
     SetTransferHooks(std::move(hooks));
 }
 
@@ -359,7 +486,6 @@ void ChooseFileToSend() {
     };
     const auto chosen = win::FileDialog(MainDialog, spec);
     if (!chosen) {
-        TransferBusy = 0;
         EnableMenu(CmdSendFile, true);
         State().outgoingPath.clear();
         OfferFileName.Set("");
@@ -384,60 +510,19 @@ void OfferDroppedFile(const std::string& path) {
     n.outgoingSize = size;
     OfferFileName.Set(offer.fileName);
     OfferTail.Set(offer.tail);
-    EnableMenu(CmdAbortTransfer, true);
-    StartSendControl(ControlCode::Offer);
+    Step(OfferEvent::OfferMade);
 }
 
-void AcceptIncomingOffer() {
-    OfferFlashing = 0;
-    EnableMainItem(IncomingFileButton, false);
-    Negotiation& n = State();
-    if (!n.incoming) return;
-    const tr::IncomingOffer offer = *n.incoming;
-    const auto chosen = AcceptFileDialog(offer);
-    n.incoming.reset();
-    if (!chosen) {
-        TransferBusy = 0;
-        EnableMenu(CmdSendFile, true);
-        StartSendControl(ControlCode::OfferRejected);
-        return;
-    }
-    TransferCancelled = 0;
-    RefreshLocalAddress(LocalAddress);
-    tr::ReceiveJob job;
-    // An empty local address (no suitable interface) listens on every address.
-    job.localAddress = net::ParseDotted(LocalAddress.Get()).value_or(net::AnyAddress);
-    job.filePort = Settings.FilePort;
-    job.targetPath = *chosen;
-    job.size = offer.size;
-    job.beepOnSuccess = Settings.BeepFileReceivedOk != 0;
-    job.beepOnFailure = Settings.BeepFileReceivedFailed != 0;
-    Reap(n.receiver);
-    const int generation = ++n.receiver.generation;
-    n.receiver.worker = std::make_unique<tr::FileReceiveWorker>(
-        std::move(job), ProgramTransferFlags(), Effects(), ReapWhenDone(&Negotiation::receiver, generation));
-    EnableMenu(CmdAbortTransfer, true);
-    StartSendControl(ControlCode::OfferAccepted);
-}
+void AcceptIncomingOffer() { Step(OfferEvent::AcceptPressed); }
 
-void AbortTransfer() {
-    AwaitingDecision = 0;
-    OfferFlashing = 0;
-    TransferCancelled = 1;
-    TransferBusy = 0;
-    StartSendControl(ControlCode::Cancelled);
-    StopWorker(State().sender);
-    StopWorker(State().receiver);
-}
+void AbortTransfer() { Step(OfferEvent::AbortedByUser); }
 
 void StopTransfers() {
-    OfferFlashing = 0;
-    AwaitingDecision = 0;
     Negotiation& n = State();
-    Reap(n.sender);
-    Reap(n.receiver);
     Stop(n.decisionWait);
     Stop(n.flasher);
+    Reap(n.sender);
+    Reap(n.receiver);
     Stop(n.notice);
 }
 

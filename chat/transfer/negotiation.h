@@ -3,7 +3,9 @@
 // Agreeing on a file transfer over the chat connection: the offer and the
 // wait for the partner's decision, the flashing IncomingFileButton and the
 // accept dialog, the answers 06 and 07, cancelling with 12, and the workers
-// of the file connection, which the GUI thread alone starts and ends.
+// of the file connection. The GUI thread owns all of it: it advances the
+// state machine of offer_state.h, writes the transfer flags and alone starts
+// and ends the workers; other threads post what happened.
 
 #include <string>
 
@@ -11,7 +13,9 @@
 
 namespace chat {
 
-// Sets the session's hooks to the handlers below; once, at start-up.
+// Sets the session's hooks (the partner's messages, the offer's outcome on
+// the sending thread, the connection's end, Disconnect, listening again) to
+// the owner; once, at start-up.
 void InstallTransferHooks();
 
 // "~Send file" (GUI thread): the send dialog, then the offer.
@@ -25,7 +29,8 @@ void AbortTransfer();
 // The main window's destruction: every transfer worker stopped and joined.
 void StopTransfers();
 
-// Messages 05, 06, 07 and 12 from the partner (any thread).
+// Messages 05, 06, 07 and 12 from the partner (any thread): posted to the
+// owner in arrival order.
 void TransferControlMessage(wire::ControlDigits digits, const std::string& work);
 
 }  // namespace chat

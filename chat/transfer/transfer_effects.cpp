@@ -37,8 +37,5 @@ void WarningBox(const TransferEffects& e, const std::string& caption, const std:
     if (e.warningBox) e.warningBox(caption, text);
 }
 bool ConfirmReplace(const TransferEffects& e) { return e.confirmReplace ? e.confirmReplace() : false; }
-void WaitForDecisionAnimation(const TransferEffects& e) {
-    if (e.waitForDecisionAnimation) e.waitForDecisionAnimation();
-}
 
 }  // namespace chat::transfer::fx

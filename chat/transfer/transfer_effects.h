@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "chat/transfer/transfer_result.h"
+
 namespace chat::transfer {
 
 struct TransferEffects {
@@ -35,19 +37,16 @@ struct TransferEffects {
     std::function<void(const std::string& caption, const std::string& text)> warningBox;
     // "File already exists!" with OK and Cancel: true for OK (replace).
     std::function<bool()> confirmReplace;
-    // Returns once the animation that waited for the partner's decision has
-    // stopped writing the title bar.
-    std::function<void()> waitForDecisionAnimation;
 };
 
-// The transfer flags, each 0 or 1, shared with the negotiation and the
-// window. The program keeps one set for the whole process.
-struct TransferFlags {
-    std::atomic<int>& transferBusy;
-    std::atomic<int>& awaitingDecision;
-    std::atomic<int>& transferCancelled;
-    std::atomic<int>& offerFlashing;
-    std::atomic<int>& fileConnecting;
+// What a file worker tells its owner, on the worker's thread. The worker
+// writes no state of its own beyond its sockets: the owner decides what the
+// report means.
+struct WorkerReports {
+    // The file connection stands (the attempt's animation has stopped).
+    std::function<void()> connected;
+    // The transfer is over: its outcome is known and shown. Called once.
+    std::function<void(TransferResult result)> over;
 };
 
 // Calls to the effects that skip the empty ones.
@@ -62,7 +61,6 @@ void SetLocalEntry(const TransferEffects& e, const std::string& text);
 void ConnectFailureNotice(const TransferEffects& e);
 void WarningBox(const TransferEffects& e, const std::string& caption, const std::string& text);
 bool ConfirmReplace(const TransferEffects& e);
-void WaitForDecisionAnimation(const TransferEffects& e);
 }  // namespace fx
 
 }  // namespace chat::transfer

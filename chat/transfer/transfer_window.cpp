@@ -5,7 +5,6 @@
 
 #include "chat/resources/resources.h"
 #include "chat/session/session_window.h"
-#include "chat/state/transfer_state.h"
 #include "chat/transfer/transfer_texts.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
@@ -14,7 +13,7 @@
 
 namespace chat {
 
-transfer::TransferEffects WindowTransferEffects(std::function<void()> waitForDecision) {
+transfer::TransferEffects WindowTransferEffects() {
     transfer::TransferEffects fx;
     fx.setTitle = [](const std::string& text) { SetTitleBar(text); };
     fx.restoreTitle = [] { ShowTitle(); };
@@ -37,12 +36,7 @@ transfer::TransferEffects WindowTransferEffects(std::function<void()> waitForDec
                                std::string(transfer::texts::ExistsQuestion),
                                win::BoxOkCancel | win::BoxIconWarning) == win::BoxResultOk;
     };
-    fx.waitForDecisionAnimation = std::move(waitForDecision);
     return fx;
-}
-
-transfer::TransferFlags ProgramTransferFlags() {
-    return {TransferBusy, AwaitingDecision, TransferCancelled, OfferFlashing, FileConnecting};
 }
 
 }  // namespace chat

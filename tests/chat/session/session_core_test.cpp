@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "chat/session/connect_animation.h"
+#include "chat/session/connection_phase.h"
 #include "chat/session/control_dispatch.h"
 #include "chat/session/control_sender.h"
 #include "chat/session/end_of_connection.h"
@@ -296,15 +298,15 @@ TEST(ControlSenderTest, MessagesLeaveWhenDueAndInOrderWhenDueTogether) {
     SocketPair partner;
     const auto delayOf = [](ControlCode code) { return code == ControlCode::EchoReply ? 0ms : 40ms; };
     ControlSender sender(
-        [&](ControlCode code) {
-            const std::string bytes = Compose(code);
+        [&](const QueuedControl& message) {
+            const std::string bytes = Compose(message.code);
             ASSERT_EQ(::write(partner.Ours(), bytes.data(), bytes.size()),
                       static_cast<ssize_t>(bytes.size()));
         },
-        delayOf);
-    sender.Push(ControlCode::InfoReply);
-    sender.Push(ControlCode::WakeUpReceived);
-    sender.Push(ControlCode::EchoReply);  // no delay: overtakes the two before it
+        {}, delayOf);
+    sender.Push(ControlCode::InfoReply, 1);
+    sender.Push(ControlCode::WakeUpReceived, 1);
+    sender.Push(ControlCode::EchoReply, 1);  // no delay: overtakes the two before it
     const std::vector<std::string> messages = partner.ReadMessages(3);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0] + '\0', Compose(ControlCode::EchoReply));
@@ -317,17 +319,17 @@ TEST(ControlSenderTest, AThousandRequestsAreSentByTheOneThread) {
     std::mutex mutex;
     std::set<std::thread::id> threads;
     ControlSender sender(
-        [&](ControlCode code) {
+        [&](const QueuedControl& message) {
             {
                 std::lock_guard lock(mutex);
                 threads.insert(std::this_thread::get_id());
             }
-            const std::string bytes = Compose(code);
+            const std::string bytes = Compose(message.code);
             ASSERT_EQ(::write(partner.Ours(), bytes.data(), bytes.size()),
                       static_cast<ssize_t>(bytes.size()));
         },
-        [](ControlCode) { return 0ms; });
-    for (int i = 0; i < 1000; ++i) sender.Push(ControlCode::WakeUpReceived);
+        {}, [](ControlCode) { return 0ms; });
+    for (int i = 0; i < 1000; ++i) sender.Push(ControlCode::WakeUpReceived, 1);
     EXPECT_EQ(partner.ReadMessages(1000).size(), 1000u);
     std::lock_guard lock(mutex);
     EXPECT_EQ(threads.size(), 1u);
@@ -336,33 +338,41 @@ TEST(ControlSenderTest, AThousandRequestsAreSentByTheOneThread) {
 TEST(ControlSenderTest, StoppingDropsWhatIsNotDueYet) {
     int sent = 0;
     {
-        ControlSender sender([&](ControlCode) { ++sent; }, [](ControlCode) { return 10s; });
-        sender.Push(ControlCode::InfoReply);
+        ControlSender sender([&](const QueuedControl&) { ++sent; }, {}, [](ControlCode) { return 10s; });
+        sender.Push(ControlCode::InfoReply, 1);
     }  // returns at once, joined
     EXPECT_EQ(sent, 0);
 }
 
-struct OutcomeCase {
-    ControlCode code;
-    bool sent;
-    SendControlOutcome expected;
-};
-
-TEST(SendControlOutcomeTest, OnlyTheOfferAndItsAcceptanceChangeTheDecisionState) {
-    const std::vector<OutcomeCase> cases = {
-        {ControlCode::Offer, true, {false, false, true}},
-        {ControlCode::Offer, false, {true, true, false}},
-        {ControlCode::OfferAccepted, false, {true, false, false}},
-        {ControlCode::OfferAccepted, true, {false, false, false}},
-        {ControlCode::EchoRequest, false, {false, false, false}},
-        {ControlCode::Greeting, true, {false, false, false}},
-    };
-    for (const OutcomeCase& c : cases) {
-        const SendControlOutcome got = SendControlOutcomeFor(c.code, c.sent);
-        EXPECT_EQ(got.clearAwaitingDecision, c.expected.clearAwaitingDecision) << static_cast<int>(c.code);
-        EXPECT_EQ(got.warnRequestFailed, c.expected.warnRequestFailed) << static_cast<int>(c.code);
-        EXPECT_EQ(got.awaitDecision, c.expected.awaitDecision) << static_cast<int>(c.code);
-    }
+// A connection that ends takes its queued messages with it: the cancel that
+// Disconnect queued never reaches the partner who connects next, and what
+// was dropped is reported, in its order, to the thread that ended it.
+TEST(ControlSenderTest, AnEndedConnectionsMessagesAreDroppedAndNeverSentOnTheNext) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<ControlCode, std::uint64_t>> sent;
+    std::vector<ControlCode> dropped;
+    ControlSender sender(
+        [&](const QueuedControl& message) {
+            std::lock_guard lock(mutex);
+            sent.emplace_back(message.code, message.connection);
+            changed.notify_all();
+        },
+        [&](const QueuedControl& message) { dropped.push_back(message.code); },
+        [](ControlCode code) { return code == ControlCode::EchoReply ? 0ms : 200ms; });
+    sender.Push(ControlCode::Offer, 1);
+    sender.Push(ControlCode::Cancelled, 1);
+    sender.Push(ControlCode::InfoReply, 2);  // a connection made meanwhile
+    sender.DropConnection(1);
+    EXPECT_EQ(dropped, (std::vector<ControlCode>{ControlCode::Offer, ControlCode::Cancelled}));
+    sender.Push(ControlCode::Greeting, 3);
+    sender.DropConnection(2);  // the first message due is dropped while the thread waits for it
+    sender.Push(ControlCode::EchoReply, 3);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return sent.size() == 2; }));
+    EXPECT_EQ(sent, (std::vector<std::pair<ControlCode, std::uint64_t>>{{ControlCode::EchoReply, 3},
+                                                                        {ControlCode::Greeting, 3}}));
+    EXPECT_EQ(dropped.back(), ControlCode::InfoReply);
 }
 
 TEST(ControlDelayTest, EchoMessagesLeaveAtOnceTheOthersAfter550Ms) {
@@ -371,6 +381,44 @@ TEST(ControlDelayTest, EchoMessagesLeaveAtOnceTheOthersAfter550Ms) {
     for (const ControlCode code : {ControlCode::Greeting, ControlCode::WakeUp, ControlCode::InfoReply}) {
         EXPECT_EQ(ControlDelay(code), 550ms);
     }
+}
+
+// ---- the connection's state machine ----------------------------------------------
+
+TEST(ConnectionPhaseTest, EveryPhaseTakesEveryEvent) {
+    using P = ConnectionPhase;
+    using E = ConnectionEvent;
+    const std::vector<P> phases = {P::Idle, P::ListenStarting, P::Listening, P::Connecting, P::Connected};
+    // The next phase for each event (rows) from each phase (columns, in the order above).
+    const std::vector<std::pair<E, std::vector<P>>> table = {
+        {E::ListenStarted,
+         {P::ListenStarting, P::ListenStarting, P::ListenStarting, P::ListenStarting, P::ListenStarting}},
+        {E::ListenReady, {P::Idle, P::Listening, P::Listening, P::Connecting, P::Connected}},
+        {E::ListenFailed, {P::Idle, P::Idle, P::Listening, P::Connecting, P::Connected}},
+        {E::ConnectStarted, {P::Connecting, P::Connecting, P::Connecting, P::Connecting, P::Connecting}},
+        {E::ConnectFailed, {P::Idle, P::ListenStarting, P::Listening, P::Idle, P::Connected}},
+        // A connection that arrives after Disconnect (Idle) is not taken.
+        {E::PartnerConnected, {P::Idle, P::ListenStarting, P::Connected, P::Connected, P::Connected}},
+        {E::ConnectionEnded, {P::Idle, P::Idle, P::Idle, P::Idle, P::Idle}},
+        {E::Disconnected, {P::Idle, P::Idle, P::Idle, P::Idle, P::Idle}},
+        {E::SessionStopped, {P::Idle, P::Idle, P::Idle, P::Idle, P::Idle}},
+    };
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(ConnectionEventCount));
+    for (const auto& [event, next] : table) {
+        for (std::size_t i = 0; i < phases.size(); ++i) {
+            EXPECT_EQ(Advance(phases[i], event), next[i]) << NameOf(phases[i]) << " " << NameOf(event);
+        }
+    }
+}
+
+TEST(ConnectionPhaseTest, TheFlagsFollowThePhase) {
+    using P = ConnectionPhase;
+    // connected, connecting, listening, receiving
+    EXPECT_EQ(FlagsOf(P::Idle), (ConnectionFlags{0, 0, 0, 0}));
+    EXPECT_EQ(FlagsOf(P::ListenStarting), (ConnectionFlags{0, 0, 0, 1}));
+    EXPECT_EQ(FlagsOf(P::Listening), (ConnectionFlags{0, 0, 1, 1}));
+    EXPECT_EQ(FlagsOf(P::Connecting), (ConnectionFlags{0, 1, 0, 0}));
+    EXPECT_EQ(FlagsOf(P::Connected), (ConnectionFlags{1, 0, 0, 1}));
 }
 
 // ---- the connect animation ------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <random>
@@ -182,17 +183,35 @@ private:
     std::atomic<bool> replace_{false};
 };
 
-// A set of transfer flags owned by a test.
-struct Flags {
-    std::atomic<int> transferBusy{0}, awaitingDecision{0}, transferCancelled{0}, offerFlashing{0},
-        fileConnecting{0};
-    TransferFlags Refs() {
-        return TransferFlags{transferBusy, awaitingDecision, transferCancelled, offerFlashing,
-                             fileConnecting};
+// What a worker reported to its owner, in order: "connected" and "over".
+// `onConnected` runs on the worker's thread when it reports the connection.
+class Reports {
+public:
+    WorkerReports Callbacks(std::function<void()> onConnected = {}) {
+        WorkerReports r;
+        r.connected = [this, onConnected] {
+            Add("connected");
+            if (onConnected) onConnected();
+        };
+        r.over = [this](TransferResult) { Add("over"); };
+        return r;
     }
-    bool AllClear() const {
-        return transferBusy == 0 && awaitingDecision == 0 && offerFlashing == 0 && fileConnecting == 0;
+    std::vector<std::string> Seen() const {
+        std::lock_guard lock(mutex_);
+        return seen_;
     }
+
+private:
+    void Add(std::string what) {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(std::move(what));
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> seen_;
 };
+
+// The reports of a worker that connected and of one that never did.
+inline const std::vector<std::string> ConnectedThenOver{"connected", "over"};
+inline const std::vector<std::string> OnlyOver{"over"};
 
 }  // namespace chat::transfer::testing

@@ -20,10 +20,12 @@ namespace chat::transfer {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Flags;
+using testing::ConnectedThenOver;
+using testing::OnlyOver;
 using testing::ReadFile;
 using testing::ReceiveExactly;
 using testing::Recorder;
+using testing::Reports;
 using testing::TempFolder;
 using testing::WriteFile;
 
@@ -80,32 +82,26 @@ SendJob SendFrom(const std::string& path, std::uint64_t size, int port) {
 const std::vector<std::pair<int, int>> SuccessTones{{1100, 50}, {1500, 50}, {2000, 50}, {1000, 50}};
 const std::vector<std::pair<int, int>> FailureTones{{100, 50}, {150, 50}, {200, 50}, {100, 50}};
 
-TEST(TransferWorkers, BothSidesCarryAFileAndClearTheirFlags) {
+TEST(TransferWorkers, BothSidesCarryAFileAndReportTheConnectionAndTheEnd) {
     TempFolder folder;
     const std::string bytes = testing::RandomBytes(2 * 1024 * 1024 + 3);
     WriteFile(folder.File("source"), bytes);
-    Flags receiverFlags, senderFlags;
-    receiverFlags.transferBusy = 1;
-    receiverFlags.offerFlashing = 1;
-    senderFlags.transferBusy = 1;
-    senderFlags.awaitingDecision = 1;
+    Reports receiverReports, senderReports;
     Recorder receiver(Quick), sender(Quick);
     Completion received, sent;
     PortSignal port;
 
-    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), bytes.size(), port), receiverFlags.Refs(),
-                                receiver.Effects(), received.Callback());
-    EXPECT_EQ(receiverFlags.fileConnecting, 1);
-    FileSendWorker sending(SendFrom(folder.File("source"), bytes.size(), port.Get()), senderFlags.Refs(),
-                           sender.Effects(), sent.Callback());
-    EXPECT_EQ(senderFlags.awaitingDecision, 0);
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), bytes.size(), port),
+                                receiverReports.Callbacks(), receiver.Effects(), received.Callback());
+    FileSendWorker sending(SendFrom(folder.File("source"), bytes.size(), port.Get()),
+                           senderReports.Callbacks(), sender.Effects(), sent.Callback());
 
     EXPECT_EQ(received.Get(), TransferResult::Done);
     EXPECT_EQ(sent.Get(), TransferResult::Done);
     EXPECT_TRUE(ReadFile(folder.File("target")) == bytes);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source", "target"}));
-    EXPECT_TRUE(receiverFlags.AllClear());
-    EXPECT_TRUE(senderFlags.AllClear());
+    EXPECT_EQ(receiverReports.Seen(), ConnectedThenOver);
+    EXPECT_EQ(senderReports.Seen(), ConnectedThenOver);
 
     for (Recorder* side : {&receiver, &sender}) {
         EXPECT_TRUE(side->SawTitle("Negotiating file transfer ....."));
@@ -128,13 +124,13 @@ TEST(TransferWorkers, BothSidesCarryAFileAndClearTheirFlags) {
 TEST(TransferWorkers, AnEmptyFileGoesAcross) {
     TempFolder folder;
     WriteFile(folder.File("source"), "");
-    Flags receiverFlags, senderFlags;
+    Reports receiverReports, senderReports;
     Recorder receiver(Quick), sender(Quick);
     Completion received, sent;
     PortSignal port;
-    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 0, port), receiverFlags.Refs(),
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 0, port), receiverReports.Callbacks(),
                                 receiver.Effects(), received.Callback());
-    FileSendWorker sending(SendFrom(folder.File("source"), 0, port.Get()), senderFlags.Refs(),
+    FileSendWorker sending(SendFrom(folder.File("source"), 0, port.Get()), senderReports.Callbacks(),
                            sender.Effects(), sent.Callback());
     EXPECT_EQ(received.Get(), TransferResult::Done);
     EXPECT_EQ(sent.Get(), TransferResult::Done);
@@ -146,14 +142,14 @@ TEST(TransferWorkers, KeepingAnExistingTargetIsNoSuccessForTheSender) {
     TempFolder folder;
     WriteFile(folder.File("source"), "short");
     WriteFile(folder.File("target"), "mine");
-    Flags receiverFlags, senderFlags;
+    Reports receiverReports, senderReports;
     Recorder receiver(Quick), sender(Quick);
     receiver.AnswerReplace(false);
     Completion received, sent;
     PortSignal port;
-    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 5, port), receiverFlags.Refs(),
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 5, port), receiverReports.Callbacks(),
                                 receiver.Effects(), received.Callback());
-    FileSendWorker sending(SendFrom(folder.File("source"), 5, port.Get()), senderFlags.Refs(),
+    FileSendWorker sending(SendFrom(folder.File("source"), 5, port.Get()), senderReports.Callbacks(),
                            sender.Effects(), sent.Callback());
     EXPECT_EQ(received.Get(), TransferResult::KeptExisting);
     // All bytes were handed to the network, but none was acknowledged.
@@ -166,19 +162,18 @@ TEST(TransferWorkers, KeepingAnExistingTargetIsNoSuccessForTheSender) {
 
 TEST(TransferWorkers, NobodyConnectingEndsAfterTheAnimationsTimeOut) {
     TempFolder folder;
-    Flags flags;
-    flags.transferBusy = 1;
+    Reports reports;
     Recorder receiver;  // pauses return at once: the time-out comes at once
     Completion received;
     PortSignal port;
-    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 10, port), flags.Refs(),
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), 10, port), reports.Callbacks(),
                                 receiver.Effects(), received.Callback());
     EXPECT_EQ(received.Get(), TransferResult::NotConnected);
     EXPECT_TRUE(receiver.SawTitle("Transfer failed : Failed to accept connection!"));
     EXPECT_TRUE(receiver.SawEvent("menus idle"));
     // The animation goes on until the worker has seen its accept end.
     EXPECT_GE(receiver.TitlesStartingWith("Attempting").size(), 27u * 8);
-    EXPECT_TRUE(flags.AllClear());
+    EXPECT_EQ(reports.Seen(), OnlyOver);
     EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -186,7 +181,7 @@ TEST(TransferWorkers, ABusyFilePortIsReported) {
     TempFolder folder;
     net::CancellableSocket holder;
     const int busyPort = testing::Listen(holder);
-    Flags flags;
+    Reports reports;
     Recorder receiver;
     Completion received;
     ReceiveJob job;
@@ -194,10 +189,10 @@ TEST(TransferWorkers, ABusyFilePortIsReported) {
     job.filePort = busyPort;
     job.targetPath = folder.File("target");
     job.size = 10;
-    FileReceiveWorker receiving(job, flags.Refs(), receiver.Effects(), received.Callback());
+    FileReceiveWorker receiving(job, reports.Callbacks(), receiver.Effects(), received.Callback());
     EXPECT_EQ(received.Get(), TransferResult::NoSocket);
     EXPECT_TRUE(receiver.SawTitle("Transfer failed : could not bind to socket!"));
-    EXPECT_TRUE(flags.AllClear());
+    EXPECT_EQ(reports.Seen(), OnlyOver);
 }
 
 TEST(TransferWorkers, ARefusedConnectionIsReported) {
@@ -208,14 +203,14 @@ TEST(TransferWorkers, ARefusedConnectionIsReported) {
         net::CancellableSocket gone;
         port = testing::Listen(gone);
     }
-    Flags flags;
+    Reports reports;
     Recorder sender(Quick);
     Completion sent;
-    FileSendWorker sending(SendFrom(folder.File("source"), 1, port), flags.Refs(), sender.Effects(),
+    FileSendWorker sending(SendFrom(folder.File("source"), 1, port), reports.Callbacks(), sender.Effects(),
                            sent.Callback());
     EXPECT_EQ(sent.Get(), TransferResult::NotConnected);
     EXPECT_TRUE(sender.SawEvent("could not connect"));
-    EXPECT_TRUE(flags.AllClear());
+    EXPECT_EQ(reports.Seen(), OnlyOver);
 }
 
 TEST(TransferWorkers, APartnerThatNeverTakesTheConnectionEndsTheSendingSideAfterTheTimeOut) {
@@ -228,10 +223,10 @@ TEST(TransferWorkers, APartnerThatNeverTakesTheConnectionEndsTheSendingSideAfter
     ASSERT_EQ(first.Connect(net::LoopbackAddress, port), net::IoStatus::Ok);
     ASSERT_TRUE(second.Open());
     ASSERT_EQ(second.Connect(net::LoopbackAddress, port), net::IoStatus::Ok);
-    Flags flags;
+    Reports reports;
     Recorder sender;  // pauses return at once: the time-out comes at once
     Completion sent;
-    FileSendWorker sending(SendFrom(folder.File("source"), 1, port), flags.Refs(), sender.Effects(),
+    FileSendWorker sending(SendFrom(folder.File("source"), 1, port), reports.Callbacks(), sender.Effects(),
                            sent.Callback());
     if (sent.future.wait_for(30s) != std::future_status::ready) {
         sending.RequestStop();
@@ -240,17 +235,17 @@ TEST(TransferWorkers, APartnerThatNeverTakesTheConnectionEndsTheSendingSideAfter
     EXPECT_EQ(sent.Get(), TransferResult::NotConnected);
     EXPECT_TRUE(sender.SawEvent("could not connect"));
     EXPECT_GE(sender.TitlesStartingWith("Attempting").size(), 27u * 8);
-    EXPECT_TRUE(flags.AllClear());
+    EXPECT_EQ(reports.Seen(), OnlyOver);
 }
 
 TEST(TransferWorkers, AFileThatCannotBeOpenedIsToldInABox) {
     TempFolder folder;
     net::CancellableSocket listener, partner;
     const int port = testing::Listen(listener);
-    Flags flags;
+    Reports reports;
     Recorder sender(Quick);
     Completion sent;
-    FileSendWorker sending(SendFrom(folder.File("missing"), 5, port), flags.Refs(), sender.Effects(),
+    FileSendWorker sending(SendFrom(folder.File("missing"), 5, port), reports.Callbacks(), sender.Effects(),
                            sent.Callback());
     ASSERT_EQ(listener.Accept(partner, nullptr), net::IoStatus::Ok);
     EXPECT_EQ(sent.Get(), TransferResult::FileNotOpened);
@@ -265,11 +260,11 @@ TEST(TransferWorkers, AFileThatCannotBeOpenedIsToldInABox) {
 TEST(TransferWorkers, StoppingTheReceivingSideMidFileLeavesNothingBehind) {
     TempFolder folder;
     const std::string bytes = testing::RandomBytes(4 * 8192);
-    Flags flags;
+    Reports reports;
     Recorder receiver(Quick);
     Completion received;
     PortSignal port;
-    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), bytes.size(), port), flags.Refs(),
+    FileReceiveWorker receiving(ReceiveInto(folder.File("target"), bytes.size(), port), reports.Callbacks(),
                                 receiver.Effects(), received.Callback());
     // A partner that sends one chunk and then waits.
     net::CancellableSocket partner;
@@ -284,7 +279,7 @@ TEST(TransferWorkers, StoppingTheReceivingSideMidFileLeavesNothingBehind) {
     EXPECT_TRUE(receiver.SawTitle("File transfer ABORTED!"));
     EXPECT_EQ(receiver.Tones(), FailureTones);
     EXPECT_TRUE(folder.Names().empty());
-    EXPECT_TRUE(flags.AllClear());
+    EXPECT_EQ(reports.Seen(), ConnectedThenOver);
     char buffer[16];
     std::size_t n = 0;
     EXPECT_EQ(partner.Receive(buffer, sizeof buffer, n), net::IoStatus::Closed);
@@ -295,11 +290,11 @@ TEST(TransferWorkers, StoppingTheSendingSideWhileThePartnerIsSilent) {
     WriteFile(folder.File("source"), testing::RandomBytes(3 * 8192));
     net::CancellableSocket listener, partner;
     const int port = testing::Listen(listener);
-    Flags flags;
+    Reports reports;
     Recorder sender(Quick);
     Completion sent;
-    FileSendWorker sending(SendFrom(folder.File("source"), 3 * 8192, port), flags.Refs(), sender.Effects(),
-                           sent.Callback());
+    FileSendWorker sending(SendFrom(folder.File("source"), 3 * 8192, port), reports.Callbacks(),
+                           sender.Effects(), sent.Callback());
     ASSERT_EQ(listener.Accept(partner, nullptr), net::IoStatus::Ok);
     EXPECT_EQ(ReceiveExactly(partner, 8192).size(), 8192u);  // and no acknowledgement
     LetItBlock();
@@ -307,42 +302,53 @@ TEST(TransferWorkers, StoppingTheSendingSideWhileThePartnerIsSilent) {
     std::thread([&] { sending.RequestStop(); }).join();
     EXPECT_EQ(sent.Get(), TransferResult::Cancelled);
     EXPECT_TRUE(sender.SawTitle("File transfer was ABORTED!"));
-    EXPECT_TRUE(flags.AllClear());
+    EXPECT_EQ(reports.Seen(), ConnectedThenOver);
 }
 
-TEST(TransferWorkers, TheTransferCancelledFlagEndsTheSendingSide) {
+TEST(TransferWorkers, AStopThatComesAsTheConnectionStandsSendsNothing) {
     TempFolder folder;
     WriteFile(folder.File("source"), testing::RandomBytes(3 * 8192));
     net::CancellableSocket listener, partner;
     const int port = testing::Listen(listener);
-    Flags flags;
-    flags.transferCancelled = 1;  // the partner's cancel came in meanwhile
+    Reports reports;
     Recorder sender(Quick);
     Completion sent;
-    FileSendWorker sending(SendFrom(folder.File("source"), 3 * 8192, port), flags.Refs(), sender.Effects(),
-                           sent.Callback());
+    // The partner's cancel comes while the worker reports its connection.
+    std::promise<void> connected, stopped;
+    std::unique_ptr<FileSendWorker> sending = std::make_unique<FileSendWorker>(
+        SendFrom(folder.File("source"), 3 * 8192, port), reports.Callbacks([&] {
+            connected.set_value();
+            stopped.get_future().wait();
+        }),
+        sender.Effects(), sent.Callback());
     ASSERT_EQ(listener.Accept(partner, nullptr), net::IoStatus::Ok);
+    connected.get_future().wait();
+    sending->RequestStop();
+    stopped.set_value();
     EXPECT_EQ(sent.Get(), TransferResult::Cancelled);
     // Nothing went out: the partner sees the connection close without data.
     char buffer[16];
     std::size_t n = 0;
     EXPECT_EQ(partner.Receive(buffer, sizeof buffer, n), net::IoStatus::Closed);
     EXPECT_TRUE(sender.TitlesStartingWith("Pct. sent").empty());
+    EXPECT_TRUE(sender.SawTitle("File transfer was ABORTED!"));
+    EXPECT_EQ(reports.Seen(), ConnectedThenOver);
 }
 
 TEST(TransferWorkers, DestroyingAWaitingWorkerReturnsPromptly) {
     TempFolder folder;
-    Flags flags;
+    Reports reports;
     Recorder receiver(1.0);  // real pauses: the time-out is 10 s away
     Completion received;
     PortSignal port;
-    auto receiving = std::make_unique<FileReceiveWorker>(
-        ReceiveInto(folder.File("target"), 10, port), flags.Refs(), receiver.Effects(), received.Callback());
+    auto receiving =
+        std::make_unique<FileReceiveWorker>(ReceiveInto(folder.File("target"), 10, port), reports.Callbacks(),
+                                            receiver.Effects(), received.Callback());
     port.Get();
     LetItBlock();
     receiving.reset();  // a worker that did not stop would hang here
     EXPECT_EQ(received.Get(), TransferResult::Cancelled);
-    EXPECT_TRUE(flags.AllClear());
+    EXPECT_EQ(reports.Seen(), OnlyOver);
 }
 
 }  // namespace

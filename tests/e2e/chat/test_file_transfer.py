@@ -351,3 +351,24 @@ def test_an_offer_that_cannot_be_carried_out_is_refused(start_copy, fields, noti
         assert not ann.main.enabled(INCOMING_FILE)
     finally:
         sock.close()
+
+
+def test_an_acceptance_with_nobody_on_the_file_port_is_could_not_connect(start_copy, tmp_path):
+    """A partner that accepts at once and listens on no file port: the offer
+    is over, "Could NOT connect!" shows three times, the normal title comes
+    back and "~Send file" is enabled again."""
+    ann, sock = scripted_partner(start_copy)
+    try:
+        source = random_file(tmp_path / "nobody.bin", 100)
+        offer(ann, source)
+        read_until(sock, b"<qiletfilter05")
+        sock.sendall(b"10.9.9.9<qiletfilter06>\0")
+        wait_until(lambda: titles(ann).count("Could NOT connect!") == 3, 15, "three failures")
+        ann.main.wait_text(None, "Vantrel     Connected to Eve at 127.0.0.1")
+        assert ann.main.menu_item(CMD_SEND_FILE)["enabled"]
+        seen = len(titles(ann))
+        time.sleep(1)
+        assert not any(t.startswith("Waiting") for t in titles(ann)[seen:])
+        assert ann.main.title == "Vantrel     Connected to Eve at 127.0.0.1"
+    finally:
+        sock.close()

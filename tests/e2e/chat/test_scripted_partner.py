@@ -122,3 +122,35 @@ def test_a_flood_of_lines_is_shown_whole_and_in_order(start_copy):
         assert ann.main.lines_appended(REMOTE_AREA) == base + count + 1
     finally:
         sock.close()
+
+
+def test_a_partner_connecting_right_after_disconnect_hears_nothing_of_the_last_session(start_copy):
+    """Disconnect queues the cancel (12) for the connection it ends; a partner
+    that connects before that message would have been due gets the greeting
+    first and never the cancel."""
+    ann = start_copy("ann")
+    ann.configure(nickname="Ann", reply_name="Ann", ports=(7341, 7342, 7343))
+    ann.listen()
+    first = connect_to(ann, 7341)
+    try:
+        first.sendall(b"000.00.00.000<Eve>***  You have connected to Eve  ***\0")
+        assert b"***  You have connected to" in read_messages(first, 1)[0]
+        ann.app.answer_next_box("ok")
+        ann.main.click(LISTEN_BUTTON)
+        ann.main.wait_text(LISTEN_BUTTON, "Listen OFF")
+        ann.listen()
+        second = connect_to(ann, 7341)
+    finally:
+        first.close()
+    try:
+        greeting = read_messages(second, 1)[0]
+        assert greeting.endswith(b"<Ann>***  You have connected to Ann  ***")
+        # Nothing else follows: the old session's cancel is not sent here.
+        second.settimeout(1.5)
+        try:
+            more = second.recv(4096)
+        except socket.timeout:
+            more = b""
+        assert b"qiletfilter" not in more
+    finally:
+        second.close()
