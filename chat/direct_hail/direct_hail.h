@@ -43,8 +43,9 @@ inline constexpr int DirectHailBacklog = 16;
 // Hails that wait while the user answers one: the latest from each address,
 // at most this many addresses (the oldest goes first).
 inline constexpr std::size_t DirectHailsWaiting = 4;
-// The caller's words are shown cut to this many characters.
-inline constexpr std::size_t DirectHailShownLimit = 32;
+// The caller's words are shown cut to this many characters: as many of the
+// widest letters ("W") and the cut mark as the dialog's line holds.
+inline constexpr std::size_t DirectHailShownLimit = 24;
 inline constexpr std::string_view DirectHailCutMark = "...";
 inline constexpr int DefaultDirectHailPort = 8893;
 // How long the hailing side waits after connecting before it reports.

@@ -42,14 +42,14 @@ TEST(DirectHailTextTest, ShownWordsAreCollapsedCutAndNeverControlCharacters) {
         // The forged caller: blanks around a made-up name and address.
         {blanks132 + "Alice : 192.168.1.20" + blanks120 + std::string(1, '\0'), "Alice : 192.168.1.20"},
         {"Alice\r\n\r\n\r\n             : 192.168.1.20", "Alice : 192.168.1.20"},
-        // Cut to 32 characters and marked.
-        {std::string(4096, 'A'), std::string(32, 'A') + "..."},
-        {std::string(32, 'A'), std::string(32, 'A')},
-        {std::string(33, 'A'), std::string(32, 'A') + "..."},
-        {std::string(31, 'A') + "  B", std::string(31, 'A') + "..."},
-        {std::string(30, 'A') + "\xc3\xa9" + "xyz", std::string(30, 'A') + "\xc3\xa9..."},
-        {std::string(31, 'A') + "\xc3\xa9" + "xyz", std::string(31, 'A') + "..."},  // "é" is not split
-        {std::string(31, 'A') + "\xe2\x82\xac" + "x", std::string(31, 'A') + "..."},
+        // Cut to 24 characters and marked.
+        {std::string(4096, 'A'), std::string(24, 'A') + "..."},
+        {std::string(24, 'A'), std::string(24, 'A')},
+        {std::string(25, 'A'), std::string(24, 'A') + "..."},
+        {std::string(23, 'A') + "  B", std::string(23, 'A') + "..."},
+        {std::string(22, 'A') + "\xc3\xa9" + "xyz", std::string(22, 'A') + "\xc3\xa9..."},
+        {std::string(23, 'A') + "\xc3\xa9" + "xyz", std::string(23, 'A') + "..."},  // "é" is not split
+        {std::string(23, 'A') + "\xe2\x82\xac" + "x", std::string(23, 'A') + "..."},
     };
     for (const auto& c : cases) EXPECT_EQ(DirectHailShownText(c.received), c.shown) << c.received.size();
     for (const auto& c : cases) {
@@ -217,13 +217,13 @@ TEST(DirectHailWorkersTest, AHailReachesTheListenerAndTheSenderReportsIt) {
 }
 
 TEST(DirectHailWorkersTest, NobodyListeningGivesNotMonitoring) {
-    std::atomic<int> notice{-1};
+    std::atomic<NoticeCode> notice{NoticeCode::HailRefused};
     DirectHailSendEffects fx;
     fx.resolve = [](const std::string& host) { return net::ParseDotted(host); };
-    fx.startNotice = [&](NoticeCode code) { notice = static_cast<int>(code); };
+    fx.startNotice = [&](NoticeCode code) { notice = code; };
     DirectHailSender sender({"*Bob", "127.0.0.1", FreePort(), "Ann"}, fx);
     while (!sender.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(notice, static_cast<int>(NoticeCode::NotMonitoring));
+    EXPECT_EQ(notice.load(), NoticeCode::NotMonitoring);
 }
 
 TEST(DirectHailWorkersTest, AStopEndsTheWorkersAtOnceAndReportsNothing) {

@@ -168,10 +168,10 @@ def test_an_unknown_host_name_shows_a_box(start_copy, tmp_path):
 
 def test_hostile_callers_leave_the_listener_working(start_copy):
     bob = start_listener(start_copy)
-    # 1 MiB without a zero byte: one dialog with the words cut to 32 characters.
+    # 1 MiB without a zero byte: one dialog with the words cut to 24 characters.
     raw_hail(b"A" * (1 << 20))
     dialog = caller_dialog(bob)
-    assert dialog.text(ids.DirectHailCaller) == "A" * 32 + "..."
+    assert dialog.text(ids.DirectHailCaller) == "A" * 24 + "..."
     assert dialog.text(ids.DirectHailAddress) == "127.0.0.1"
     assert len(dialogs(bob)) == 1
     decline(bob, dialog)
