@@ -239,10 +239,11 @@ class SmtpServer:
             args += ["--refuse", item]
         self.args = args
         self.process = None
+        self._stderr = None
 
     def start(self):
-        self.process = subprocess.Popen(self.args, stdout=subprocess.DEVNULL,
-                                        stderr=open(os.path.join(self.folder, "stderr.log"), "w"))
+        self._stderr = open(os.path.join(self.folder, "stderr.log"), "w")
+        self.process = subprocess.Popen(self.args, stdout=subprocess.DEVNULL, stderr=self._stderr)
         ready = os.path.join(self.spool, "ready")
         deadline = time.monotonic() + 15
         while not os.path.exists(ready):
@@ -271,6 +272,9 @@ class SmtpServer:
     def stop(self):
         stop_process(self.process)
         self.process = None
+        if self._stderr is not None:
+            self._stderr.close()
+            self._stderr = None
 
 
 def write_msmtprc(home, smtp_server, sender="hail@localhost.test"):
