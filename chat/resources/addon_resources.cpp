@@ -40,7 +40,8 @@ win::DialogTemplate PhraseWindowTemplate() {
     d.cx = 200;
     d.cy = 160;
     d.controls = {
-        Make(win::ControlKind::ListBox, PhraseListBox, 0, 0, 200, 160, "", win::Sorted | win::VScroll),
+        Make(win::ControlKind::ListBox, PhraseListBox, 0, 0, 200, 160, "",
+             win::Sorted | win::VScroll | win::WordWrap),
     };
     return d;
 }

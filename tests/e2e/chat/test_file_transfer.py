@@ -176,7 +176,7 @@ def test_an_existing_name_is_refused_by_the_accept_dialog(pair, tmp_path):
     open_accept_dialog(bob)
     bob.app.file_dialog_ok()
     box = bob.app.wait_box()
-    assert (box.title, box.text) == ("Attention!", "File aready exists! Rename file to download it.")
+    assert (box.title, box.text) == ("Attention!", "File already exists! Rename file to download it.")
     box.answer("ok")
     # The dialog stays open until another name is given.
     assert bob.app.find_window(kind="file_dialog") is not None

@@ -41,12 +41,13 @@ def test_refuses_the_step_it_is_told_to(folder, step, expected):
         server.stop()
 
 
-def test_system_sendmail_relays_to_the_test_server(folder):
+def test_msmtp_as_sendmail_relays_to_the_test_server(folder):
     server = mail_servers.SmtpServer(folder).start()
     try:
         home = os.path.join(folder, "home")
         mail_servers.write_msmtprc(home, server)
-        result = subprocess.run(["/usr/sbin/sendmail", "-i", "-f", "ann@a.test", "--", "bob@b.test"],
+        # The arguments the chat program gives a sendmail.
+        result = subprocess.run([mail_servers.MSMTP, "-i", "-f", "ann@a.test", "--", "bob@b.test"],
                                 input=b"Subject: relayed\n\n.a dot line\n", env=dict(os.environ, HOME=home),
                                 capture_output=True, timeout=30)
         assert result.returncode == 0, result.stderr
