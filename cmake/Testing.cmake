@@ -1,6 +1,11 @@
 # add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
-# One GoogleTest executable per module, registered with CTest. GUI tests run
-# on the offscreen platform.
+# One GoogleTest executable per module, registered with CTest under the label
+# "unit" (`ctest -L unit`: the fast tests, no program started, no real
+# server). GUI tests run on the offscreen platform.
+#
+# The other labels: "e2e" (real program copies, real servers, the package),
+# "fuzz_replay" (each fuzz corpus through its target; fast, so "unit" too)
+# and "bench_smoke" (every benchmark once at a tiny size).
 function(add_unit_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -12,5 +17,5 @@ function(add_unit_test name)
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS unit)
 endfunction()

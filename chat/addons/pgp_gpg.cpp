@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include "platform/files/private_file.h"
 #include "platform/process/run_with_input.h"
@@ -71,16 +72,35 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t limit) 
 }
 
 // Runs gpg on input in the folder; the output file's contents, or nullopt.
+// `succeeded` judges the run beyond its exit status.
 std::optional<std::string> RunOnFile(const std::string& program, const PrivateFolder& folder,
                                      std::string_view input, const std::vector<std::string>& args,
                                      const std::string& stdinText, std::chrono::milliseconds timeout,
                                      const GpgRunner& run, const std::string& inputFile,
-                                     const std::string& outputFile) {
+                                     const std::string& outputFile,
+                                     const std::function<bool(const GpgRun&)>& succeeded) {
     if (!folder.Ok() || !WriteNewFile(inputFile, input)) return std::nullopt;
     const GpgRun outcome = run(program, args, stdinText, timeout);
-    if (!outcome.started || outcome.exitStatus != 0) return std::nullopt;
+    if (!outcome.started || outcome.exitStatus != 0 || (succeeded && !succeeded(outcome)))
+        return std::nullopt;
     // Generous: a line is at most 4000 characters, its cipher a few times that.
     return ReadFile(outputFile, 1 << 20);
+}
+
+// The keyword of each status line ("[GNUPG:] KEYWORD args").
+template <class Visit>
+void ForEachStatusKeyword(std::string_view status, Visit visit) {
+    constexpr std::string_view prefix = "[GNUPG:] ";
+    while (!status.empty()) {
+        const std::size_t end = status.find('\n');
+        std::string_view line = status.substr(0, end);
+        if (line.substr(0, prefix.size()) == prefix) {
+            line.remove_prefix(prefix.size());
+            visit(line.substr(0, line.find(' ')));
+        }
+        if (end == std::string_view::npos) break;
+        status.remove_prefix(end + 1);
+    }
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -100,8 +120,10 @@ std::vector<std::string> GpgEncryptArguments(const std::string& userId, const st
 
 std::vector<std::string> GpgDecryptArguments(const std::string& cipherFile, const std::string& plainFile) {
     std::vector<std::string> args = CommonArguments();
-    args.insert(args.end(), {"--pinentry-mode", "loopback", "--passphrase-fd", "0", "--output", plainFile,
-                             "--decrypt", cipherFile});
+    // The status lines come on standard output (the plain text goes to the file).
+    args.insert(args.end(),
+                {"--status-fd", "1", "--max-output", std::to_string(DecryptOutputLimit), "--pinentry-mode",
+                 "loopback", "--passphrase-fd", "0", "--output", plainFile, "--decrypt", cipherFile});
     return args;
 }
 
@@ -109,6 +131,16 @@ std::string GpgDecryptInput(std::string_view passPhrase) {
     std::string input(passPhrase);
     input += '\n';
     return input;
+}
+
+bool ReportsDecryption(std::string_view status) {
+    bool okay = false;
+    bool failed = false;
+    ForEachStatusKeyword(status, [&](std::string_view keyword) {
+        okay = okay || keyword == "DECRYPTION_OKAY";
+        failed = failed || keyword == "DECRYPTION_FAILED";
+    });
+    return okay && !failed;
 }
 
 std::optional<std::string> FindPgpProgram(const std::string& setting, const char* path) {
@@ -137,7 +169,7 @@ std::optional<std::string> GpgEncrypt(const std::string& program, const std::str
     const std::string in = folder.File("line.txt");
     const std::string out = folder.File("line.asc");
     return RunOnFile(program, folder, plain, GpgEncryptArguments(userId, in, out), {}, EncryptTimeout, run,
-                     in, out);
+                     in, out, nullptr);
 }
 
 std::optional<std::string> GpgDecrypt(const std::string& program, std::string_view passPhrase,
@@ -145,8 +177,11 @@ std::optional<std::string> GpgDecrypt(const std::string& program, std::string_vi
     const PrivateFolder folder;
     const std::string in = folder.File("line.asc");
     const std::string out = folder.File("line.txt");
+    // A line is shown as decrypted only when gpg says it decrypted one: any
+    // partner can send a literal packet that "decrypts" without a key.
     return RunOnFile(program, folder, cipher, GpgDecryptArguments(in, out), GpgDecryptInput(passPhrase),
-                     DecryptTimeout, run, in, out);
+                     DecryptTimeout, run, in, out,
+                     [](const GpgRun& r) { return !r.statusCut && ReportsDecryption(r.status); });
 }
 
 std::string FitDecrypted(std::string_view text, std::size_t room) {
@@ -164,8 +199,14 @@ std::string FitDecrypted(std::string_view text, std::size_t room) {
 
 GpgRun RunGpg(const std::string& program, const std::vector<std::string>& args, const std::string& input,
               std::chrono::milliseconds timeout) {
-    const process::RunOutcome outcome = process::RunWithInput(program, args, input, timeout);
-    return GpgRun{outcome.started, outcome.exitStatus};
+    const process::RunOutcome outcome = process::RunWithInput(program, args, input, timeout, GpgStatusLimit);
+    return GpgRun{outcome.started, outcome.exitStatus, outcome.output, outcome.outputCut};
+}
+
+std::ostream& operator<<(std::ostream& out, const GpgRun& run) {
+    if (!run.started) return out << "not started";
+    return out << "exit " << run.exitStatus << ", status \"" << run.status << "\""
+               << (run.statusCut ? " (cut)" : "");
 }
 
 }  // namespace chat

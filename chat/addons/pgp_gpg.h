@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,21 @@ inline constexpr std::chrono::milliseconds EncryptTimeout{3000};
 inline constexpr std::chrono::milliseconds DecryptTimeout{2500};
 // Marks a decrypted text that had to be cut to fit the message buffer.
 inline constexpr std::string_view CutMark = " [cut]";
+// gpg writes at most this much plain text for one line (--max-output): a
+// line uses 4095 bytes, and a small compressed packet could otherwise fill
+// the disk until the time-out.
+inline constexpr std::size_t DecryptOutputLimit = 65536;
+// The status lines kept of one call (--status-fd).
+inline constexpr std::size_t GpgStatusLimit = 65536;
 
 struct GpgRun {
     bool started = false;
     int exitStatus = 0;
+    std::string status;      // what gpg wrote on its status descriptor
+    bool statusCut = false;  // more than GpgStatusLimit
 };
+// "exit 0" and the status lines, so that a failing test says what it got.
+std::ostream& operator<<(std::ostream& out, const GpgRun& run);
 // Runs program with args, input on its standard input; a program still
 // running after timeout is ended.
 using GpgRunner = std::function<GpgRun(const std::string& program, const std::vector<std::string>& args,
@@ -38,6 +49,11 @@ std::vector<std::string> GpgEncryptArguments(const std::string& userId, const st
 std::vector<std::string> GpgDecryptArguments(const std::string& cipherFile, const std::string& plainFile);
 // What gpg reads on its standard input when decrypting: the pass phrase and a line end.
 std::string GpgDecryptInput(std::string_view passPhrase);
+// gpg's status lines say that it decrypted an encrypted message
+// (DECRYPTION_OKAY) and nothing says that decryption failed. A message that
+// was never encrypted (a bare literal packet, "gpg --store") is "decrypted"
+// with exit status 0 too, but without that line.
+bool ReportsDecryption(std::string_view status);
 
 // The program a PgpProgram setting names: a path to an executable file, or
 // a bare name looked up in PATH. nullopt when there is none.
@@ -46,7 +62,8 @@ std::optional<std::string> FindPgpProgram(const std::string& setting, const char
 // The cipher text of plain for userId, or nullopt when gpg failed or took too long.
 std::optional<std::string> GpgEncrypt(const std::string& program, const std::string& userId,
                                       std::string_view plain, const GpgRunner& run);
-// The plain text of cipher, or nullopt.
+// The plain text of cipher, or nullopt when gpg failed, took too long or did
+// not report that it decrypted an encrypted message.
 std::optional<std::string> GpgDecrypt(const std::string& program, std::string_view passPhrase,
                                       std::string_view cipher, const GpgRunner& run);
 

@@ -15,7 +15,7 @@
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/mle_transfer.h"
-#include "shared/placement.h"
+#include "shared/record_dialog.h"
 
 namespace chat {
 namespace {
@@ -32,11 +32,6 @@ struct PhraseWindowParams : CreateParams {
     PhraseList list;
     PhraseBuffer buffer;
     win::PopupMenu popup = 0;
-};
-
-struct PhraseDialogParams : CreateParams {
-    win::Hwnd listDialog = win::NoWindow;  // the window to refresh
-    PhraseWindowParams* state = nullptr;   // the window's own block, alive while the dialog runs
 };
 
 void FillPhraseList(win::Hwnd dialog, const PhraseList& list) {
@@ -73,62 +68,39 @@ std::string FieldPhrase(win::Hwnd dialog) {
 
 // ---------------------------------------------------------------- the phrase dialogs (265, 565)
 
-void SaveEditedPhrase(win::Hwnd dialog, const PhraseDialogParams& params) {
-    PhraseWindowParams& state = *params.state;
-    const int slot = state.buffer.slot;
-    // Only a record taken from the list is written; nothing outside it.
-    if (slot >= 0 && slot < static_cast<int>(state.list.size())) {
-        state.list[static_cast<std::size_t>(slot)].Text = FieldPhrase(dialog);
-        SavePhraseList(PhraseListFileName, state.list);
-        ReloadPhrases(params.listDialog, state);
-    }
-    win::PostClose(dialog);
-}
-
-std::intptr_t PhraseDialogProc(win::Hwnd dialog, const win::Message& m, bool editing) {
-    auto* params = DialogParams<PhraseDialogParams>(dialog);
-    switch (m.msg) {
-        case win::Msg::InitDialog:
-            DialogFrameHelper(dialog, dialog, m);
-            PlaceNearOwner(dialog, NearOwnerDx, NearOwnerDy);
-            params = DialogParams<PhraseDialogParams>(dialog);
-            win::MleSetTextLimit(dialog, PhraseText, PhraseTextLimit);
-            if (params == nullptr) return 0;
-            if (editing) {
-                ImportText(dialog, PhraseText, 0, params->state->buffer.text);
-            } else {
-                params->state->buffer = {};
-            }
-            win::SetFocus(dialog, PhraseText);
-            return 0;
-        case win::Msg::Command:
-            if (params == nullptr) return 0;
-            if (m.p1 == PhraseSave && win::MleTextLength(dialog, PhraseText) > 0) {
-                if (editing) {
-                    SaveEditedPhrase(dialog, *params);
-                } else {
-                    params->state->buffer = {FieldPhrase(dialog), 1};
-                    win::PostClose(dialog);
-                }
-            }
-            if (m.p1 == PhraseCancel) win::PostClose(dialog);
-            return 0;
-        case win::Msg::Destroy:
-            if (editing && params != nullptr) params->state->buffer = {};
-            return DialogFrameHelper(dialog, dialog, m);
-        default:
-            return DialogFrameHelper(dialog, dialog, m);
-    }
-}
-
+// The add dialog (265) leaves the phrase in the buffer with slot 1; the edit
+// dialog (565) writes it straight into the record being edited, saves the
+// file, refreshes the window and empties the buffer when it goes.
 void RunPhraseDialog(win::Hwnd listDialog, PhraseWindowParams& state, bool editing) {
-    auto params = std::make_unique<PhraseDialogParams>();
-    params->listDialog = listDialog;
-    params->state = &state;
-    RunModalDialog(
-        listDialog, editing ? EditPhraseDialogId : AddPhraseDialogId,
-        [editing](win::Hwnd dialog, const win::Message& m) { return PhraseDialogProc(dialog, m, editing); },
-        std::move(params));
+    RecordDialog dialog;
+    dialog.saveId = PhraseSave;
+    dialog.cancelId = PhraseCancel;
+    dialog.focusId = PhraseText;
+    dialog.fill = [&state, editing](win::Hwnd d) {
+        win::MleSetTextLimit(d, PhraseText, PhraseTextLimit);
+        if (editing) {
+            ImportText(d, PhraseText, 0, state.buffer.text);
+        } else {
+            state.buffer = {};
+        }
+    };
+    dialog.save = [&state, editing, listDialog](win::Hwnd d) {
+        if (win::MleTextLength(d, PhraseText) == 0) return false;
+        if (!editing) {
+            state.buffer = {FieldPhrase(d), 1};
+            return true;
+        }
+        const int slot = state.buffer.slot;
+        // Only a record taken from the list is written; nothing outside it.
+        if (slot >= 0 && slot < static_cast<int>(state.list.size())) {
+            state.list[static_cast<std::size_t>(slot)].Text = FieldPhrase(d);
+            SavePhraseList(PhraseListFileName, state.list);
+            ReloadPhrases(listDialog, state);
+        }
+        return true;
+    };
+    if (editing) dialog.closed = [&state] { state.buffer = {}; };
+    RunRecordDialog(listDialog, editing ? EditPhraseDialogId : AddPhraseDialogId, std::move(dialog));
 }
 
 // ---------------------------------------------------------------- the window (264)

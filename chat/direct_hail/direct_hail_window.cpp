@@ -50,15 +50,18 @@ DirectHails& Hails() {
 void ShowStatusNow() { ShowStatus(Listening != 0 ? StatusKind::WhileListening : StatusKind::Normal); }
 
 struct CallerParams : CreateParams {
-    std::string callerText;
+    std::string words;    // the caller's own, as shown
+    std::string address;  // where the call came from
 };
 
 std::intptr_t DirectHailProc(win::Hwnd dialog, const win::Message& m) {
     switch (m.msg) {
         case win::Msg::InitDialog: {
             DialogFrameHelper(dialog, dialog, m);
-            if (const auto* params = DialogParams<CallerParams>(dialog))
-                win::SetItemText(dialog, DirectHailCaller, params->callerText);
+            if (const auto* params = DialogParams<CallerParams>(dialog)) {
+                win::SetItemText(dialog, DirectHailCaller, params->words);
+                win::SetItemText(dialog, DirectHailAddress, params->address);
+            }
             PlaceNearOwner(dialog, NearOwnerDx, NearOwnerDy);
             win::ActivateWindow(dialog);
             return 0;
@@ -77,11 +80,12 @@ std::intptr_t DirectHailProc(win::Hwnd dialog, const win::Message& m) {
     }
 }
 
-// Dialog 271 on behalf of the listener's thread; its result.
-int AskToConnect(const std::string& callerText) {
+// Dialog 271 on behalf of the listener's prompting thread; its result.
+int AskToConnect(const std::string& received, const std::string& peerAddress) {
     DirectHails& hails = Hails();
     auto params = std::make_unique<CallerParams>();
-    params->callerText = callerText;
+    params->words = DirectHailShownText(received);
+    params->address = peerAddress;
     const win::Hwnd dialog = OpenDialog(MainDialog, DirectHailDialogId, DirectHailProc, std::move(params));
     if (dialog == win::NoWindow) return 0;
     hails.dialog = dialog;
@@ -104,7 +108,7 @@ void HandleDirectHail(const std::string& received, const std::string& peerAddres
             win::ActivateWindow(frame);
         }
     }
-    if (AskToConnect(DirectHailCallerText(received, peerAddress)) != ConnectResult) return;
+    if (AskToConnect(received, peerAddress) != ConnectResult) return;
     if (Hails().stopping) return;
     PartnerAddress.Set(peerAddress);
     if (ListenButtonText() == ListenOnText) {
@@ -117,8 +121,13 @@ void HandleDirectHail(const std::string& received, const std::string& peerAddres
         });
         return;
     }
-    HailArgument.Set(
-        CrossedHailArgument(peerAddress, Settings.TransmitPort, Settings.ReceivePort, Settings.FilePort));
+    const std::optional<std::string> argument =
+        CrossedHailArgument(peerAddress, Settings.TransmitPort, Settings.ReceivePort, Settings.FilePort);
+    if (!argument) {
+        win::PostToGui([] { WarningBox(MainDialog, CopyRefusedTitle, CopyRefusedText); });
+        return;
+    }
+    HailArgument.Set(*argument);
     StartCopyWithHail();
 }
 

@@ -4,8 +4,10 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "chat/hail/hail_parse.h"
+#include "chat/state/hail_argument.h"
 
 namespace chat {
 namespace {
@@ -21,7 +23,7 @@ std::optional<int> TakePort(std::string_view text, std::size_t& pos, std::string
     int value = 0;
     while (pos < text.size() && IsDigit(text[pos]) && pos - start < 4)
         value = value * 10 + (text[pos++] - '0');
-    if (pos == start) return std::nullopt;
+    if (pos == start || value < MinPort || value > MaxPort) return std::nullopt;
     if (last) {
         if (pos != text.size()) return std::nullopt;
     } else {
@@ -53,6 +55,24 @@ bool IsHostName(std::string_view name) {
         if (dot == std::string_view::npos) return true;
         start = dot + 1;
     }
+}
+
+// The Ports value has the sender's form but names a port outside 1..9999.
+bool AnnouncedPortsOutOfRange(std::string_view ports) {
+    // The same form with every digit run read as a number of any size.
+    std::size_t pos = 0;
+    for (const std::string_view tag :
+         {std::string_view("R:"), std::string_view("T:"), std::string_view("F:")}) {
+        if (tag != "R:") {
+            if (pos >= ports.size() || ports[pos] != ' ') return false;
+            ++pos;
+        }
+        if (ports.substr(pos, 2) != tag) return false;
+        pos += 2;
+        if (pos >= ports.size() || !IsDigit(ports[pos])) return false;
+        while (pos < ports.size() && IsDigit(ports[pos])) ++pos;
+    }
+    return pos == ports.size();
 }
 
 }  // namespace
@@ -113,15 +133,22 @@ HailConnectPlan PlanHailConnect(const HailEntry& hail, bool autoSyncChecked, boo
     }
     const std::string address = HailSenderAddress(hail.Subject);
     const std::optional<PortTriple> ports = AnnouncedPorts(hail.Ports);
-    if (!IsHailerAddress(address) || (!portsUnknown && !ports)) {
+    const auto refuse = [&plan](std::string_view why) {
         plan.action = HailConnectAction::Refuse;
+        plan.refusal = why;
         return plan;
-    }
+    };
+    if (!IsHailerAddress(address)) return refuse(UnusableHailText);
+    if (!portsUnknown && !ports)
+        return refuse(AnnouncedPortsOutOfRange(hail.Ports) ? UnusablePortsText : UnusableHailText);
     plan.address = address;
     if (connected) {
+        // Only what the copy will take: it checks its argument by the same rule.
+        const std::optional<std::string> argument =
+            HailArgumentFor(address, ports->receive, ports->transmit, ports->file);
+        if (!argument) return refuse(HailTooLongText);
         plan.action = HailConnectAction::StartCopy;
-        plan.hailArgument = address + "@" + std::to_string(ports->receive) + "@" +
-                            std::to_string(ports->transmit) + "@" + std::to_string(ports->file);
+        plan.hailArgument = *argument;
         return plan;
     }
     plan.action = HailConnectAction::Connect;
@@ -131,6 +158,33 @@ HailConnectPlan PlanHailConnect(const HailEntry& hail, bool autoSyncChecked, boo
 
 std::string HailerLine(const HailEntry& hail) {
     return Printable("IP : " + HailSenderAddress(hail.Subject) + "   Ports : " + hail.Ports);
+}
+
+std::ostream& operator<<(std::ostream& out, const PortTriple& ports) {
+    return out << "R:" << ports.receive << " T:" << ports.transmit << " F:" << ports.file;
+}
+
+std::ostream& operator<<(std::ostream& out, HailConnectAction action) {
+    switch (action) {
+        case HailConnectAction::Nothing:
+            return out << "Nothing";
+        case HailConnectAction::Refuse:
+            return out << "Refuse";
+        case HailConnectAction::StartCopy:
+            return out << "StartCopy";
+        case HailConnectAction::Connect:
+            return out << "Connect";
+    }
+    return out << "HailConnectAction(" << static_cast<int>(action) << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const HailConnectPlan& plan) {
+    out << plan.action;
+    if (!plan.refusal.empty()) out << " \"" << plan.refusal << "\"";
+    if (!plan.address.empty()) out << " to " << plan.address;
+    if (plan.syncPorts) out << " taking over " << *plan.syncPorts;
+    if (!plan.hailArgument.empty()) out << " with -HN" << plan.hailArgument;
+    return out;
 }
 
 }  // namespace chat

@@ -5,6 +5,7 @@
 // crossing rule), and what "~Connect" does in the hail prompt and in the log
 // list.
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ struct PortTriple {
 };
 
 // The ports of a hail's Ports value as the sender writes it, "R:r T:t F:f",
-// each 1 to 4 digits (0-9999); nullopt for anything else, "Unknown" included.
+// each 1 to 4 digits naming a port from 1 to 9999 (0 names no port); nullopt
+// for anything else, "Unknown" included.
 std::optional<PortTriple> AnnouncedPorts(std::string_view ports);
 
 // A dotted IPv4 address or a host name (letters, digits and hyphens in dot-
@@ -45,6 +47,9 @@ struct PortSync {
 };
 PortSync SyncPortsFromHail(const PortTriple& announced, const PortTriple& own);
 
+// The ports, the action and the plan in words, so that a failing test says what it got.
+std::ostream& operator<<(std::ostream& out, const PortTriple& ports);
+
 // What "~Connect" does with the selected hail.
 enum class HailConnectAction {
     Nothing,    // the dialog stays open
@@ -54,10 +59,14 @@ enum class HailConnectAction {
 };
 struct HailConnectPlan {
     HailConnectAction action = HailConnectAction::Nothing;
+    std::string_view refusal;             // the box's text (Refuse)
     std::string address;                  // the hailer's address (Connect, StartCopy)
     std::optional<PortTriple> syncPorts;  // take these over first (Connect)
     std::string hailArgument;             // address@R@T@F (StartCopy)
 };
+std::ostream& operator<<(std::ostream& out, HailConnectAction action);
+std::ostream& operator<<(std::ostream& out, const HailConnectPlan& plan);
+
 // prompt: the hail prompt (a copy may be started), else the log list.
 HailConnectPlan PlanHailConnect(const HailEntry& hail, bool autoSyncChecked, bool connected, bool prompt);
 
@@ -68,5 +77,9 @@ std::string HailerLine(const HailEntry& hail);
 inline constexpr std::string_view UnusableHailTitle = "Attention!";
 inline constexpr std::string_view UnusableHailText =
     "This hail names no usable address or ports, so no setting was changed and no connection was started.";
+inline constexpr std::string_view UnusablePortsText =
+    "This hail names a port outside 1 to 9999, so no setting was changed and no connection was started.";
+inline constexpr std::string_view HailTooLongText =
+    "This hail's address is too long to hand to a second copy of the program, so no copy was started.";
 
 }  // namespace chat

@@ -21,7 +21,7 @@
 #include "chat/window/status_window.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
-#include "shared/placement.h"
+#include "shared/record_dialog.h"
 
 namespace chat {
 namespace {
@@ -43,11 +43,6 @@ struct HailingListParams : CreateParams {
     AddressList list;
     RecordBuffer buffer;
     win::PopupMenu popup = 0;
-};
-
-struct RecordDialogParams : CreateParams {
-    win::Hwnd listDialog = win::NoWindow;  // the list to refresh
-    HailingListParams* state = nullptr;    // the list dialog's own block, alive while it runs
 };
 
 // Fills the list box from the records in use, each item's handle its index,
@@ -104,79 +99,45 @@ std::string NoteWithLineEnds(const std::string& text) {
 
 // ---------------------------------------------------------------- the record dialogs (259, 759)
 
-void FillRecordFields(win::Hwnd dialog, const RecordBuffer& buffer) {
-    win::SetItemText(dialog, RecordName, buffer.name);
-    win::SetItemText(dialog, RecordAddress, buffer.address);
-    win::SetItemText(dialog, RecordRemark, buffer.remark);
-}
-
 std::string FieldText(win::Hwnd dialog, int id, AddressRecordField field) {
     return FitAddressField(win::ItemText(dialog, id), field);
 }
 
-void SaveNewRecord(win::Hwnd dialog, RecordBuffer& buffer) {
-    const std::string name = FieldText(dialog, RecordName, AddressNameField);
-    const std::string address = FieldText(dialog, RecordAddress, AddressAddressField);
-    if (name.empty() || address.empty()) return;
-    buffer = {name, address, FieldText(dialog, RecordRemark, AddressRemarkField), 1};
-    win::PostClose(dialog);
-}
-
-void SaveEditedRecord(win::Hwnd dialog, const RecordDialogParams& params) {
-    const std::string name = FieldText(dialog, RecordName, AddressNameField);
-    const std::string address = FieldText(dialog, RecordAddress, AddressAddressField);
-    if (name.empty() || address.empty()) return;
-    HailingListParams& state = *params.state;
-    const int index = state.buffer.slot;
-    // Only the record fetched from the list is written.
-    if (index >= 0 && EditAddressRecord(state.list, static_cast<std::size_t>(index), name, address,
-                                        FieldText(dialog, RecordRemark, AddressRemarkField))) {
-        SaveAddressList(AddressListFileName, state.list);
-        ReloadList(params.listDialog, state);
-    }
-    win::PostClose(dialog);
-}
-
-std::intptr_t RecordDialogProc(win::Hwnd dialog, const win::Message& m, bool editing) {
-    auto* params = DialogParams<RecordDialogParams>(dialog);
-    switch (m.msg) {
-        case win::Msg::InitDialog: {
-            DialogFrameHelper(dialog, dialog, m);
-            PlaceNearOwner(dialog, NearOwnerDx, NearOwnerDy);
-            params = DialogParams<RecordDialogParams>(dialog);
-            if (params == nullptr) return 0;
-            if (!editing) params->state->buffer = {};
-            FillRecordFields(dialog, params->state->buffer);
-            win::SetFocus(dialog, RecordName);
-            return 0;
+// The add dialog (259) leaves the record in the buffer with slot 1; the edit
+// dialog (759) writes it straight into the record being edited, saves the
+// file, refreshes the list and empties the buffer when it goes. Both keep
+// a record without name or address out.
+void RunAddressDialog(win::Hwnd listDialog, HailingListParams& state, bool editing) {
+    RecordDialog dialog;
+    dialog.saveId = RecordSave;
+    dialog.cancelId = RecordCancel;
+    dialog.focusId = RecordName;
+    dialog.fill = [&state, editing](win::Hwnd d) {
+        if (!editing) state.buffer = {};
+        win::SetItemText(d, RecordName, state.buffer.name);
+        win::SetItemText(d, RecordAddress, state.buffer.address);
+        win::SetItemText(d, RecordRemark, state.buffer.remark);
+    };
+    dialog.save = [&state, editing, listDialog](win::Hwnd d) {
+        const std::string name = FieldText(d, RecordName, AddressNameField);
+        const std::string address = FieldText(d, RecordAddress, AddressAddressField);
+        if (name.empty() || address.empty()) return false;
+        const std::string remark = FieldText(d, RecordRemark, AddressRemarkField);
+        if (!editing) {
+            state.buffer = {name, address, remark, 1};
+            return true;
         }
-        case win::Msg::Command:
-            if (params == nullptr) return 0;
-            if (m.p1 == RecordSave) {
-                if (editing) {
-                    SaveEditedRecord(dialog, *params);
-                } else {
-                    SaveNewRecord(dialog, params->state->buffer);
-                }
-            }
-            if (m.p1 == RecordCancel) win::PostClose(dialog);
-            return 0;
-        case win::Msg::Destroy:
-            if (editing && params != nullptr) params->state->buffer = {};
-            return DialogFrameHelper(dialog, dialog, m);
-        default:
-            return DialogFrameHelper(dialog, dialog, m);
-    }
-}
-
-void RunRecordDialog(win::Hwnd listDialog, HailingListParams& state, bool editing) {
-    auto params = std::make_unique<RecordDialogParams>();
-    params->listDialog = listDialog;
-    params->state = &state;
-    RunModalDialog(
-        listDialog, editing ? EditRecordDialogId : AddRecordDialogId,
-        [editing](win::Hwnd dialog, const win::Message& m) { return RecordDialogProc(dialog, m, editing); },
-        std::move(params));
+        const int index = state.buffer.slot;
+        // Only the record fetched from the list is written.
+        if (index >= 0 &&
+            EditAddressRecord(state.list, static_cast<std::size_t>(index), name, address, remark)) {
+            SaveAddressList(AddressListFileName, state.list);
+            ReloadList(listDialog, state);
+        }
+        return true;
+    };
+    if (editing) dialog.closed = [&state] { state.buffer = {}; };
+    RunRecordDialog(listDialog, editing ? EditRecordDialogId : AddRecordDialogId, std::move(dialog));
 }
 
 // ---------------------------------------------------------------- the list (258)
@@ -187,7 +148,7 @@ void AddRecordCommand(win::Hwnd dialog, HailingListParams& state) {
         return;
     }
     state.buffer = {};
-    RunRecordDialog(dialog, state, false);
+    RunAddressDialog(dialog, state, false);
     if (state.buffer.slot != 1) return;
     const AddOutcome added =
         AddAddressRecord(state.list, state.buffer.name, state.buffer.address, state.buffer.remark);
@@ -204,7 +165,7 @@ void AddRecordCommand(win::Hwnd dialog, HailingListParams& state) {
 
 void EditRecordCommand(win::Hwnd dialog, HailingListParams& state) {
     if (!FetchSelectedRecord(dialog, state)) return;
-    RunRecordDialog(dialog, state, true);
+    RunAddressDialog(dialog, state, true);
 }
 
 void DeleteRecordCommand(win::Hwnd dialog, HailingListParams& state) {

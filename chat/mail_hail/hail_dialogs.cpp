@@ -98,7 +98,7 @@ void ConnectCommand(win::Hwnd dialog, HailDialogParams& p) {
         case HailConnectAction::Nothing:
             return;
         case HailConnectAction::Refuse:
-            WarningBox(dialog, std::string(UnusableHailTitle), std::string(UnusableHailText));
+            WarningBox(dialog, std::string(UnusableHailTitle), std::string(plan.refusal));
             return;
         case HailConnectAction::StartCopy:
             HailArgument.Set(plan.hailArgument);

@@ -3,6 +3,8 @@
 // The codes of the title-bar notices, apart from the notices themselves, so
 // that code which only names an outcome (the hail formats) needs no player.
 
+#include <ostream>
+
 namespace chat {
 
 // Codes of the notices. Callers keep these numbers: never renumber.
@@ -14,5 +16,24 @@ enum class NoticeCode : int {
     DirectHailSent = 8,
     NotMonitoring = 9,
 };
+
+// The code by name, so that a failing test says what it got.
+inline std::ostream& operator<<(std::ostream& out, NoticeCode code) {
+    switch (code) {
+        case NoticeCode::HailRefused:
+            return out << "HailRefused";
+        case NoticeCode::HailSent:
+            return out << "HailSent";
+        case NoticeCode::TransferRejected:
+            return out << "TransferRejected";
+        case NoticeCode::ReceivePortInUse:
+            return out << "ReceivePortInUse";
+        case NoticeCode::DirectHailSent:
+            return out << "DirectHailSent";
+        case NoticeCode::NotMonitoring:
+            return out << "NotMonitoring";
+    }
+    return out << "NoticeCode(" << static_cast<int>(code) << ")";
+}
 
 }  // namespace chat

@@ -14,15 +14,21 @@ win::DialogTemplate DirectHailTemplate() {
     win::DialogTemplate d;
     d.id = DirectHailDialogId;
     d.title = "TCP/IP direct Hail";
-    d.cx = 240;
-    d.cy = 80;
-    win::ControlTemplate caller = Label(DirectHailCaller, 8, 34, 224, 22, "", win::CenterText);
+    d.cx = 300;
+    d.cy = 92;
+    // The address the call came from and the caller's own words on lines of
+    // their own, both from their left edge: no words can push the address
+    // out of view or stand in for it.
+    win::ControlTemplate caller = Label(DirectHailCaller, 66, 52, 226, 12, "");
     caller.foreColor = 1;  // blue
     d.controls = {
-        Label(DirectHailHeading, 8, 60, 224, 12, "You are being hailed directly by :", win::CenterText),
+        Label(DirectHailHeading, 8, 72, 284, 12, "You are being hailed directly by :", win::CenterText),
+        Label(DirectHailCallerLabel, 8, 52, 56, 12, "Calls itself :"),
         caller,
-        Button(DirectHailConnect, 30, 8, 80, 18, "~Connect", win::Default),
-        Button(DirectHailDecline, 122, 8, 90, 18, "~Decline connection "),
+        Label(DirectHailAddressLabel, 8, 36, 56, 12, "Address :"),
+        Label(DirectHailAddress, 66, 36, 226, 12, ""),
+        Button(DirectHailConnect, 59, 8, 80, 18, "~Connect", win::Default),
+        Button(DirectHailDecline, 151, 8, 90, 18, "~Decline connection "),
     };
     return d;
 }
@@ -34,7 +40,8 @@ win::DialogTemplate PhraseWindowTemplate() {
     d.cx = 200;
     d.cy = 160;
     d.controls = {
-        Make(win::ControlKind::ListBox, PhraseListBox, 0, 0, 200, 160, "", win::Sorted | win::VScroll),
+        Make(win::ControlKind::ListBox, PhraseListBox, 0, 0, 200, 160, "",
+             win::Sorted | win::VScroll | win::WordWrap),
     };
     return d;
 }

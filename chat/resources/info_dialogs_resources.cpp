@@ -3,6 +3,7 @@
 
 #include "chat/resources/resources.h"
 #include "chat/resources/template_builders.h"
+#include "shared/dialog_style.h"
 
 namespace chat {
 namespace {
@@ -12,15 +13,15 @@ using namespace res;
 win::DialogTemplate AboutTemplate() {
     win::DialogTemplate d;
     d.id = AboutDialogId;
-    d.title = "About Quillet for OS/2";
+    d.title = "About Vantrel";
     d.cx = 220;
     d.cy = 130;
     d.controls = {
-        Label(AboutVersion, 10, 96, 200, 26, "", win::CenterText, "24.Tms Rmn Bold Italic"),
+        Label(AboutVersion, 10, 96, 200, 26, "", win::CenterText, HeadingFont),
         Group(10, 34, 200, 58, " A private line between two machines "),
-        Label(NoId, 18, 68, 184, 14, "Chat, nudges and files, directly over TCP/IP.", win::CenterText),
-        Label(NoId, 18, 54, 184, 14, "Find your partner by hailing through e-mail.", win::CenterText),
-        Label(NoId, 18, 40, 184, 14, "Optional encryption through your PGP program.", win::CenterText),
+        Label(NoId, 18, 66, 184, 12, "Chat, nudges and files, directly over TCP/IP.", win::CenterText),
+        Label(NoId, 18, 52, 184, 12, "Find your partner by hailing through e-mail.", win::CenterText),
+        Label(NoId, 18, 38, 184, 12, "Optional encryption through your PGP program.", win::CenterText),
         Button(AboutOk, 85, 8, 50, 18, "~OK", win::Default),
     };
     return d;
@@ -34,11 +35,10 @@ win::DialogTemplate RemotePartyTemplate() {
     d.cy = 120;
     d.controls = {
         Label(NoId, 8, 88, 214, 26,
-              "The person you are connected to has the following Vantrel version, FTP port setting, and IP "
-              "address :"),
+              "The person you are connected to has this Vantrel version, file transfer port and IP address:"),
         Label(NoId, 8, 70, 70, 12, "Vantrel ver."),
         Entry(RemotePartyVersion, 80, 70, 140, 12, 259, win::ReadOnly),
-        Label(NoId, 8, 54, 70, 12, "FTP port"),
+        Label(NoId, 8, 54, 70, 12, "File port"),
         Entry(RemotePartyFilePort, 80, 54, 140, 12, 259, win::ReadOnly),
         Label(NoId, 8, 38, 70, 12, "IP address"),
         Entry(RemotePartyAddress, 80, 38, 140, 12, 259, win::ReadOnly),

@@ -13,7 +13,7 @@ using win::MenuItem;
 win::DialogTemplate MainWindowTemplate() {
     win::DialogTemplate d;
     d.id = MainWindowId;
-    d.title = "Vantrel for OS/2";
+    d.title = "Vantrel";
     d.cx = 340;
     d.cy = 186;
     const std::string helv = "8.Helv";
@@ -126,7 +126,7 @@ win::MenuTemplate LocalPopup() {
         {PopLocalPaste, "~Paste", win::MenuNone, {}},
         {PopLocalClear, "~Clear", win::MenuNone, {}},
         {PopLocalRemoteInfo, "~Remote party info ...", win::MenuNone, {}},
-        {PopLocalCurrentAddress, "Curent I~P address", win::MenuNone, {}},
+        {PopLocalCurrentAddress, "Current I~P address", win::MenuNone, {}},
         {0, "", win::MenuSeparator, {}},
         {PopLocalFont, "~Font ...", win::MenuNone, {}},
         {PopLocalBackColor, "~Background colour ...", win::MenuNone, {}},

@@ -3,6 +3,7 @@
 
 #include "chat/resources/resources.h"
 #include "chat/resources/template_builders.h"
+#include "shared/dialog_style.h"
 
 namespace chat {
 namespace {
@@ -76,7 +77,7 @@ win::DialogTemplate MiscSettingsTemplate() {
         CheckBox(MiscPromptOnClose, 8, 102, 200, 12, "Prompt when closing Vantrel"),
         CheckBox(MiscNotifyQuilletHails, 8, 88, 200, 12, "Notify if QUILLET Hail messages are detected"),
         CheckBox(MiscShowElapsedTime, 8, 74, 200, 12, "Show elapsed time on connect"),
-        Group(214, 96, 190, 170, " Beep me when ... "),
+        Group(214, 100, 190, 166, " Beep me when ... "),
         CheckBox(MiscBeepIncomingFile, 220, 240, 88, 12, "Incoming file"),
         CheckBox(MiscBeepConnected, 220, 226, 88, 12, "Connected!"),
         CheckBox(MiscBeepWakeUp, 220, 212, 88, 12, "Wake up!"),
@@ -89,7 +90,7 @@ win::DialogTemplate MiscSettingsTemplate() {
         CheckBox(MiscBeepTransferRejected, 310, 198, 90, 12, "Transfer rejected"),
         CheckBox(MiscBeepFileSent, 310, 184, 90, 12, "File sent OK"),
         CheckBox(MiscBeepFileNotSent, 310, 170, 90, 12, "File not sent OK"),
-        Group(214, 30, 190, 62, " TCP/IP hailing "),
+        Group(214, 26, 190, 70, " TCP/IP hailing "),
         CheckBox(MiscDirectHailEnabled, 220, 70, 180, 12, "Enable TCP/IP direct Hail monitoring", win::None),
         Radio(MiscDirectHailInternet, 220, 58, 180, 12, "Monitor for Internet Hailing messages",
               win::AutoCheck | win::Group),
@@ -110,14 +111,15 @@ win::DialogTemplate PgpSettingsTemplate() {
     d.cy = 140;
     d.controls = {
         CheckBox(PgpEnable, 8, 118, 150, 12, "Enable PGP encryption support", win::None),
-        CheckBox(PgpDosVersion, 160, 118, 72, 12, "Use DOS version"),
-        Label(PgpProgramLabel, 8, 98, 60, 12, "PGP.EXE file"),
+        // Kept for the stored setting; it has no meaning with GnuPG on Linux.
+        CheckBox(PgpDosVersion, 160, 118, 72, 12, "Use DOS version", win::AutoCheck | win::Hidden),
+        Label(PgpProgramLabel, 8, 98, 60, 12, "GnuPG program"),
         Entry(PgpProgramPath, 70, 98, 160, 12, 260),
         Label(PgpPasswordLabel, 8, 82, 60, 12, "Password"),
         Entry(PgpPassword, 70, 82, 160, 12, 260, win::HiddenInput),
         Label(PgpUserLabel, 8, 66, 60, 12, "User ID"),
         Entry(PgpUser, 70, 66, 160, 12, 260),
-        CheckBox(PgpShowSessionsBox, 8, 46, 220, 12, "Show PGP shessions (for debugging problems)"),
+        CheckBox(PgpShowSessionsBox, 8, 46, 220, 12, "Show PGP sessions (for debugging problems)"),
         Button(PgpSave, 50, 8, 60, 18, "~Save", win::Default),
         Button(PgpCancel, 130, 8, 60, 18, "~Cancel"),
     };
@@ -131,20 +133,19 @@ win::DialogTemplate AccountSettingsTemplate() {
     d.cx = 310;
     d.cy = 280;
     d.controls = {
-        Label(NoId, 8, 256, 294, 20, "Internet account settings for Vantrel", win::CenterText,
-              "14.Tms Rmn Bold Italic"),
-        Group(6, 154, 298, 98, " Settings for receiving hailing messages "),
+        Label(NoId, 8, 256, 294, 20, "Internet account settings for Vantrel", win::CenterText, HeadingFont),
+        Group(6, 158, 298, 94, " Settings for receiving hailing messages "),
         Label(NoId, 12, 228, 70, 12, "Pop server"),
         Entry(AccountPopServer, 86, 228, 210, 12, 80),
         Label(NoId, 12, 212, 70, 12, "Mail address"),
         Entry(AccountPopAddress, 86, 212, 210, 12, 80),
         Label(NoId, 12, 196, 70, 12, "Password"),
         Entry(AccountPopPassword, 86, 196, 210, 12, 80, win::HiddenInput),
-        CheckBox(AccountAllowPlainPassword, 12, 176, 286, 12, "Allow the password without encryption"),
-        Label(AccountPlainPasswordRisk, 24, 160, 274, 12,
+        CheckBox(AccountAllowPlainPassword, 12, 178, 286, 12, "Allow the password without encryption"),
+        Label(AccountPlainPasswordRisk, 24, 163, 274, 12,
               "Risky: anyone on the network path can read the password."),
-        Group(6, 50, 298, 100, " Settings for sending Hailing messages "),
-        CheckBox(AccountUseSendmail, 12, 128, 286, 12, "Use OS/2's sendmail - not Vantrel's"),
+        Group(6, 50, 298, 104, " Settings for sending Hailing messages "),
+        CheckBox(AccountUseSendmail, 12, 128, 286, 12, "Use the system's sendmail, not Vantrel's SMTP"),
         Label(NoId, 12, 112, 70, 12, "SMTP server"),
         Entry(AccountSmtpServer, 86, 112, 210, 12, 80),
         Label(NoId, 12, 98, 70, 12, "Mail address"),

@@ -11,7 +11,7 @@
 namespace chat {
 namespace {
 
-constexpr char HelpTitle[] = "Quillet for OS/2";
+constexpr char HelpTitle[] = "Vantrel Help";
 
 // The help page lies beside the program's executable in the build tree, and
 // in ../share/vantrel/ from the executable's folder once installed.

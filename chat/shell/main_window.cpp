@@ -24,6 +24,7 @@
 #include "chat/transfer/negotiation.h"
 #include "chat/transfer/text_fields.h"
 #include "chat/window/remote_area.h"
+#include "chat/window/text_area_colors.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/placement.h"
@@ -39,27 +40,7 @@ void ApplyFontsAndColors(win::Hwnd dialog) {
     if (!localFont.empty()) win::SetFontName(win::Control(dialog, LocalEntry), localFont);
     if (!remoteFont.empty()) win::SetFontName(win::Control(dialog, RemoteArea), remoteFont);
 
-    const win::Hwnd local = win::Control(dialog, LocalEntry);
-    const win::Hwnd remote = win::Control(dialog, RemoteArea);
-    const int localBack = Settings.LocalBackColor;
-    const int localFore = Settings.LocalForeColor;
-    const int remoteBack = Settings.RemoteBackColor;
-    const int remoteFore = Settings.RemoteForeColor;
-    if (localBack >= 0) {
-        win::SetColorRgb(local, win::PresParam::Background, static_cast<std::uint32_t>(localBack));
-    } else {
-        win::SetColorIndex(local, win::PresParam::Background, -2);  // white
-    }
-    if (localFore >= 0)
-        win::SetColorRgb(local, win::PresParam::Foreground, static_cast<std::uint32_t>(localFore));
-    if (remoteBack >= 0) {
-        win::SetColorRgb(remote, win::PresParam::Background, static_cast<std::uint32_t>(remoteBack));
-    } else {
-        win::SetColorIndex(remote, win::PresParam::Background, 5);  // cyan
-    }
-    if (remoteFore >= 0) {
-        win::SetColorRgb(remote, win::PresParam::Foreground, static_cast<std::uint32_t>(remoteFore));
-    }
+    ShowTextAreaColors(dialog);
 }
 
 // Carries out the start-up options in their fixed order.
@@ -152,11 +133,6 @@ void Close() {
     win::PostQuit(0);
 }
 
-// Reads a colour back from a control; a colour not set leaves the field as it is.
-void StoreColor(win::Hwnd control, win::PresParam which, SettingWord& field) {
-    if (const auto rgb = win::PresColor(control, which)) field = static_cast<std::int32_t>(*rgb & 0xffffff);
-}
-
 void Destroy(win::Hwnd dialog) {
     CloseHelpWindow();
     const win::Hwnd frame = win::FrameOf(dialog);
@@ -176,12 +152,8 @@ void Destroy(win::Hwnd dialog) {
         Settings.PhraseWindowHeight = r.cy;
     }
     if (phrases != win::NoWindow) win::DestroyWindow(phrases);  // its place is stored above
-    const win::Hwnd local = win::Control(dialog, LocalEntry);
-    const win::Hwnd remote = win::Control(dialog, RemoteArea);
-    StoreColor(local, win::PresParam::Background, Settings.LocalBackColor);
-    StoreColor(local, win::PresParam::Foreground, Settings.LocalForeColor);
-    StoreColor(remote, win::PresParam::Background, Settings.RemoteBackColor);
-    StoreColor(remote, win::PresParam::Foreground, Settings.RemoteForeColor);
+    RememberTextAreaColors(dialog, LocalEntry);
+    RememberTextAreaColors(dialog, RemoteArea);
     SaveSettings();
 
     EndMailMonitor();
@@ -244,7 +216,7 @@ win::Hwnd CreateMainWindow() {
                                     win::FrameMinButton | win::FrameMaxButton | win::FrameTaskList |
                                     win::FrameAccelTable | win::FrameSizeBorder;
     const win::Hwnd frame =
-        OpenFrameDialog(win::Desktop, MainWindowId, MainWindowProc, "Vantrel for OS/2", flags, nullptr);
+        OpenFrameDialog(win::Desktop, MainWindowId, MainWindowProc, "Vantrel", flags, nullptr);
     if (frame == win::NoWindow) return win::NoWindow;
     if (Settings.StartMinimized != 0) win::MinimizeWindow(frame);
     return frame;

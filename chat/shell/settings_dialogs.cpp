@@ -57,7 +57,7 @@ void ManualConnectNow(win::Hwnd dialog) {
     if (Connected != 0 || Connecting != 0) return;
     const std::string address = win::ItemText(dialog, ManualConnectAddress);
     if (address.empty()) {
-        Refuse(dialog, "You must enter a valid IP address for Quillet to work properly.");
+        Refuse(dialog, "You must enter a valid IP address for Vantrel to work properly.");
         return;
     }
     PartnerAddress.Set(address);
@@ -104,7 +104,7 @@ void SavePorts(win::Hwnd dialog) {
     if (ListenButtonReads("Connected!")) {
         // A session began while the dialog was open: only the file port may change.
         if (TransferBusy != 0) {
-            Refuse(dialog, "No Current ports will be changed while connected and transfering files.");
+            Refuse(dialog, "No Current ports will be changed while connected and transferring files.");
             return;
         }
         if (win::ItemTextLength(dialog, PortFile) == 0) {
@@ -114,7 +114,8 @@ void SavePorts(win::Hwnd dialog) {
         StoreNumber(dialog, PortFile, Settings.FilePort, true);
         SaveSettings();
         RefreshStatusLine();
-        WarningBox(dialog, "Notice :", "ONLY the current FTP port will be changed while connected.");
+        WarningBox(dialog,
+                   "Notice :", "ONLY the current file transfer port will be changed while connected.");
         win::PostClose(dialog);
         return;
     }

@@ -17,8 +17,10 @@
 #include "chat/state/command_line.h"
 #include "chat/state/program_copies.h"
 #include "chat/state/settings.h"
+#include "package_version.h"
 #include "platform/window/window.h"
 #include "shared/message_boxes.h"
+#include "shared/program_info.h"
 #include "shared/secrets/password_store.h"
 
 namespace chat {
@@ -78,6 +80,16 @@ bool InitializeWindowSystem(int& argc, char** argv) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+    switch (InfoRequestOf(argc, argv)) {
+        case InfoRequest::Help:
+            std::fputs(UsageText, stdout);
+            return 0;
+        case InfoRequest::Version:
+            std::printf("vantrel %s\n", PackageVersion);
+            return 0;
+        case InfoRequest::None:
+            break;
+    }
     if (!InitializeWindowSystem(argc, argv)) return 1;
 
     const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

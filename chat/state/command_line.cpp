@@ -78,6 +78,35 @@ void ParseSeveralArguments(const std::vector<std::string>& args, CommandLine& re
 
 }  // namespace
 
+const char* const UsageText =
+    "Usage: vantrel [OPTION]...\n"
+    "A private, direct chat line between two machines over TCP: typed lines, file\n"
+    "transfer, and hailing a partner by e-mail or by a direct TCP hail.\n"
+    "\n"
+    "  -L              listen for a partner at start\n"
+    "  -M              switch the hail monitor on at start (checks the POP3 mailbox\n"
+    "                  of the account settings for hails)\n"
+    "  -MC             open the Manual connect dialog at start\n"
+    "  -LXX, -MXX, -MCXX\n"
+    "                  the same, but end at once when a Vantrel window is open\n"
+    "  -XX             end at once when a Vantrel window is open\n"
+    "  -LNN, -LRN      listen at start, announcing the local network address\n"
+    "                  (-LNN) or the dial-up address (-LRN)\n"
+    "  -HNADDRESS@RECEIVE@TRANSMIT@FILE\n"
+    "                  connect to a partner who hailed, with the partner's ports\n"
+    "  -NINAME.INI     use the profile NAME.INI instead of VANTREL.INI\n"
+    "  -h, --help      show this help and end\n"
+    "      --version   show the version and end\n"
+    "\n"
+    "Options are written exactly as shown (upper case). -HN, -LNN, -LRN and -XX\n"
+    "count only as the only option; otherwise up to three different options are\n"
+    "taken, and four or more are ignored.\n"
+    "\n"
+    "The profile VANTREL.INI, the hailing list ql.dat, the phrases phr.dat and\n"
+    "the hail log quillet.log are kept in the current folder; started from the\n"
+    "application menu, that is ~/.local/share/vantrel/.\n"
+    "See man vantrel, and Help > Vantrel Help in the program.\n";
+
 std::optional<std::string> ProfileNameOf(const std::string& arg) {
     if (!BeginsWith(arg, "-NI") || arg.size() < 8 || arg.compare(arg.size() - 4, 4, ".INI") != 0)
         return std::nullopt;

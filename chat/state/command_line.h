@@ -41,6 +41,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // refused too.
 std::optional<std::string> ProfileNameOf(const std::string& arg);
 
+// What "vantrel --help" prints: every option the parser above knows.
+extern const char* const UsageText;
+
 // Records the parsed command line for this run: the start-up options, the
 // profile file name, and (for "-HN") the hail fields.
 void ApplyCommandLine(const CommandLine& commandLine);

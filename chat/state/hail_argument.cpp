@@ -2,12 +2,11 @@
 #include "chat/state/hail_argument.h"
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 namespace chat {
 namespace {
-
-constexpr std::size_t MaxHailArgument = 259;  // the buffers hold 260 bytes
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -54,6 +53,19 @@ std::optional<HailFields> SplitHailArgument(std::string_view argument) {
     return split;
 }
 
+std::optional<std::string> HailArgumentFor(std::string_view address, int receivePort, int transmitPort,
+                                           int filePort) {
+    std::string argument(address);
+    for (const int port : {receivePort, transmitPort, filePort}) {
+        argument += '@';
+        argument += std::to_string(port);
+    }
+    std::string whole(HailArgumentPrefix);
+    whole += argument;
+    if (!SplitHailArgument(whole)) return std::nullopt;
+    return argument;
+}
+
 void StoreHailFields(const std::optional<HailFields>& fields) {
     if (!fields) {
         HailArgValid = 0;
@@ -67,5 +79,10 @@ void StoreHailFields(const std::optional<HailFields>& fields) {
 }
 
 void ParseHailArgument(std::string_view argument) { StoreHailFields(SplitHailArgument(argument)); }
+
+std::ostream& operator<<(std::ostream& out, const HailFields& fields) {
+    return out << "{\"" << fields.Address << "\", \"" << fields.ReceivePort << "\", \"" << fields.TransmitPort
+               << "\", \"" << fields.FilePort << "\"}";
+}
 
 }  // namespace chat

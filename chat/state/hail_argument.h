@@ -5,6 +5,7 @@
 // gets it as "-HN" followed by that text.
 
 #include <atomic>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,14 +35,22 @@ struct HailFields {
 
     bool operator==(const HailFields&) const = default;
 };
+// {"address", "receive", "transmit", "file"}, so that a failing test says what it got.
+std::ostream& operator<<(std::ostream& out, const HailFields& fields);
 
-// Ports a user can choose: the port dialog's entries take 0 to 9999.
-inline constexpr int MinPort = 0;
+// Ports a hail may name: 1 to 9999 (the port dialog's range; 0 names no
+// port: a listener bound to it would take any free port).
+inline constexpr int MinPort = 1;
 inline constexpr int MaxPort = 9999;
 // The port that a port field of a hail names: its leading decimal digits as a
 // number ("6667x" names 6667). nullopt when the field does not begin with a
 // digit (it would convert to port 0) or the number lies outside MinPort..MaxPort.
 std::optional<int> HailPortNumber(std::string_view field);
+
+// A copy started for a hail gets "-HN" + the hail argument as one argument of
+// at most MaxHailArgument characters (the buffers hold 260 bytes).
+inline constexpr std::string_view HailArgumentPrefix = "-HN";
+inline constexpr std::size_t MaxHailArgument = 259;
 
 // Texts with characters below 32 or DEL are refused as hail arguments.
 bool HasControlCharacters(std::string_view text);
@@ -53,6 +62,12 @@ bool HasControlCharacters(std::string_view text);
 // port field that names no port (see HailPortNumber). Any text gives one of
 // these two results.
 std::optional<HailFields> SplitHailArgument(std::string_view argument);
+
+// The hail argument address@R@T@F for a copy, or nullopt when the copy would
+// refuse it (SplitHailArgument of "-HN" and the text): whoever starts a copy
+// for a hail asks this first, so the limit is kept in this one place.
+std::optional<std::string> HailArgumentFor(std::string_view address, int receivePort, int transmitPort,
+                                           int filePort);
 
 // Stores a split argument in the shared fields and sets HailArgValid; an
 // argument that is ignored leaves the fields as they were and clears it.

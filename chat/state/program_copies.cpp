@@ -30,9 +30,10 @@ bool StartCopyWithHail() { return StartCopyWithHail(process::OwnExecutable()); }
 bool StartListeningCopy(int network) { return StartListeningCopy(network, process::OwnExecutable()); }
 
 bool StartCopyWithHail(const std::string& executable) {
-    const std::string hail = HailArgument.Get();
-    if (hail.empty() || HasControlCharacters(hail)) return false;
-    return StartCopy(executable, "-HN" + hail);
+    // A copy that would refuse its argument is never started: it could not act.
+    const std::string argument = std::string(HailArgumentPrefix) + HailArgument.Get();
+    if (!SplitHailArgument(argument)) return false;
+    return StartCopy(executable, argument);
 }
 
 bool StartListeningCopy(int network, const std::string& executable) {

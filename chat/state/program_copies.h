@@ -22,8 +22,9 @@ using SwitchListReader = std::function<std::vector<switchlist::Entry>()>;
 bool CopyIsRunning(const SwitchListReader& readList = switchlist::Entries);
 
 // Starts a copy with the single argument "-HN" + HailArgument, so that the
-// copy connects to the hailer. Refused (false) when HailArgument is empty or
-// holds a control character; false as well when the copy cannot be started.
+// copy connects to the hailer. Refused (false) when the copy would refuse that
+// argument (SplitHailArgument: empty fields, a control character, a port
+// outside 1..9999, too long); false as well when the copy cannot be started.
 // The argument is one element of the new program's argument vector: whatever
 // the hail text holds, it cannot become a second argument or another option.
 bool StartCopyWithHail();

@@ -40,7 +40,7 @@ StatusComposition ComposeStatus(const StatusInputs& in) {
         s.append(in.useMachineIp == 0 ? "INET" : "NETW");
         s.append("    Ports   R:").append(r).append("  T:").append(t);
         s.append("  F:").append(std::to_string(in.filePort));
-        s.append(in.monitorStop ? "    Hail Monior OFF" : "    Hail Monior ON");
+        s.append(in.monitorStop ? "    Hail Monitor OFF" : "    Hail Monitor ON");
         const bool showClock = in.connected ? in.showElapsedTime != 0 : in.kind == StatusKind::SessionEnded;
         if (showClock) s.append("    ").append(in.elapsedText);
     }

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "chat/transfer/negotiation.h"
 #include "chat/window/main_window_handles.h"
 #include "chat/window/status_window.h"
+#include "platform/files/private_file.h"
 #include "shared/dialog_frame.h"
 #include "shared/message_boxes.h"
 #include "shared/mle_transfer.h"
@@ -104,7 +104,7 @@ void FilesDropped(const std::vector<std::string>& paths) {
 }
 
 // The conversation, or its selected part, into TEMP1.TXT in the program's
-// folder, offered to the drop target.
+// folder (mode 0600), offered to the drop target.
 void BeginDragOut(win::Hwnd dialog) {
     const int length = win::MleTextLength(dialog, RemoteArea);
     if (length == 0) return;
@@ -114,13 +114,12 @@ void BeginDragOut(win::Hwnd dialog) {
     const auto [start, end] = win::MleSelection(dialog, RemoteArea);
     const std::string text = start != end ? ExportText(dialog, RemoteArea, start, end - start)
                                           : ExportText(dialog, RemoteArea, 0, length);
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) return;
-    }
-    win::DragFileOut(dialog, RemoteArea, file.string(), DragPointer);
+    // Written as the program's other files are: a new private file (0600)
+    // renamed over the old one, so a link planted under the name is replaced,
+    // never written through.
+    const std::string path = file.string();
+    if (!files::ReplacePrivateFile(path, text, path + ".XXXXXX")) return;
+    win::DragFileOut(dialog, RemoteArea, path, DragPointer);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ public:
     explicit PartialFile(const std::string& target) {
         for (int attempt = 0; attempt < PartialAttempts; ++attempt) {
             const std::string path = PartialPath(target, attempt);
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            // Private: a received file is the user's alone (the umask can
+            // only take more away).
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd_ >= 0) {
                 path_ = path;
                 return;

@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "chat/transfer/file_receive_worker.h"
 
+#include "chat/state/connection_state.h"
 #include "chat/transfer/attempt_animation.h"
 #include "chat/transfer/file_receive_loop.h"
 #include "chat/transfer/transfer_texts.h"
 
 namespace chat::transfer {
+
+namespace {
+
+bool IsLoopback(net::Ipv4Address address) { return (address.value >> 24) == 127; }
+
+}  // namespace
+
+bool IsPartnerConnection(net::Ipv4Address peer, net::Ipv4Address partner) {
+    return peer == partner || (IsLoopback(peer) && IsLoopback(partner));
+}
 
 FileReceiveWorker::FileReceiveWorker(ReceiveJob job, WorkerReports reports, TransferEffects effects,
                                      Completion done)
@@ -71,7 +82,18 @@ TransferResult FileReceiveWorker::Transfer(std::stop_token stop) {
     }
     if (job_.onListening) job_.onListening(listen_.LocalPort());
 
-    const net::IoStatus accepted = listen_.Accept(data_, nullptr);
+    // Only the partner's connection is taken; anybody else who knocks first
+    // is closed unread and the wait goes on (until the animation's time-out).
+    // Without a partner address nobody is taken.
+    const std::optional<net::Ipv4Address> partner =
+        job_.partner ? job_.partner : net::ParseDotted(PartnerAddress.Get());
+    net::IoStatus accepted = net::IoStatus::Failed;
+    for (;;) {
+        net::Ipv4Address peer;
+        accepted = listen_.Accept(data_, &peer);
+        if (accepted != net::IoStatus::Ok || (partner && IsPartnerConnection(peer, *partner))) break;
+        data_.Close();
+    }
     animation.Stop();
     listen_.Shutdown();
     listen_.Close();

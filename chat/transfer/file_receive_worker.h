@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,20 +20,28 @@ namespace chat::transfer {
 struct ReceiveJob {
     net::Ipv4Address localAddress;  // LocalAddress, refreshed just before
     int filePort = 0;               // FilePort; 0 takes any free port
-    std::string targetPath;         // the full path chosen in the accept dialog
-    std::uint64_t size = 0;         // from the accepted offer
-    bool beepOnSuccess = false;     // BeepFileReceivedOk
-    bool beepOnFailure = false;     // BeepFileReceivedFailed
+    // The chat partner's address: the file connection is taken only from
+    // there. Unset: the session's PartnerAddress at the time of the accept.
+    std::optional<net::Ipv4Address> partner;
+    std::string targetPath;      // the full path chosen in the accept dialog
+    std::uint64_t size = 0;      // from the accepted offer
+    bool beepOnSuccess = false;  // BeepFileReceivedOk
+    bool beepOnFailure = false;  // BeepFileReceivedFailed
     // Called on the worker's thread once the file port listens, with the
     // port it listens on. Optional.
     std::function<void(int port)> onListening;
 };
 
+// The file connection comes from the chat partner: the same address, or any
+// loopback address when the partner is on this machine (127.0.0.0/8).
+bool IsPartnerConnection(net::Ipv4Address peer, net::Ipv4Address partner);
+
 // Owns its listening and data sockets and its thread. Construction starts
 // the worker, which runs the transfer animation while it waits for the
-// partner (giving up after the animation's time-out), reports `connected`
-// once the file connection stands, then receives the file, shows "File
-// successfully received!" or "File transfer ABORTED!" with the matching
+// partner (giving up after the animation's time-out; a caller from any other
+// address is closed without a byte read, and the wait goes on), reports
+// `connected` once the file connection stands, then receives the file, shows
+// "File successfully received!" or "File transfer ABORTED!" with the matching
 // tones, reports `over`, pauses 3000 ms and restores the title. A failure to
 // set up the listener or to take the connection reports `over` before its
 // notice. Every outcome reports `over` once and ends with `done`, both on the

@@ -5,6 +5,7 @@
 #include "chat/session/sender.h"
 #include "chat/state/settings.h"
 #include "chat/window/main_window_handles.h"
+#include "chat/window/text_area_colors.h"
 
 namespace chat {
 namespace {
@@ -13,14 +14,7 @@ void RememberLook(win::Hwnd dialog, int id) {
     const win::Hwnd control = win::Control(dialog, id);
     const bool local = id == LocalEntry;
     (local ? Settings.LocalFont : Settings.RemoteFont).Set(win::FontName(control));
-    if (const auto back = win::PresColor(control, win::PresParam::Background)) {
-        (local ? Settings.LocalBackColor : Settings.RemoteBackColor) =
-            static_cast<std::int32_t>(*back & 0xffffff);
-    }
-    if (const auto fore = win::PresColor(control, win::PresParam::Foreground)) {
-        (local ? Settings.LocalForeColor : Settings.RemoteForeColor) =
-            static_cast<std::int32_t>(*fore & 0xffffff);
-    }
+    RememberTextAreaColors(dialog, id);
     SaveSettings();
 }
 

@@ -51,7 +51,7 @@ inline constexpr std::string_view ExistsQuestion =
 
 // ---- negotiation
 inline constexpr std::string_view OfferPromptOpening = "Accept this file transfer?";
-inline constexpr std::string_view TargetExists = "File aready exists! Rename file to download it.";
+inline constexpr std::string_view TargetExists = "File already exists! Rename file to download it.";
 inline constexpr std::string_view OfferFailed = "File transfer request failed.";
 inline constexpr std::string_view WaitingForDecision = "Waiting for file transfer decision";
 inline constexpr std::string_view IncomingFile = "~Incoming file";

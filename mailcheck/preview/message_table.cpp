@@ -132,7 +132,7 @@ std::string DownloadFileName(const std::string& baseName, int k) {
 }
 
 std::optional<std::string> CheckBaseName(const std::string& baseName) {
-    if (baseName.empty()) return "You must enter a fully qualified file name! (minus extention)";
+    if (baseName.empty()) return "You must enter a fully qualified file name! (minus extension)";
     const std::size_t slash = baseName.rfind('/');
     if (slash == std::string::npos || slash + 1 == baseName.size()) return "Path is NOT valid!";
     const std::string folder = slash == 0 ? "/" : baseName.substr(0, slash);

@@ -7,5 +7,6 @@ namespace mailcheck {
 constexpr int AboutName = 1000;
 constexpr int AboutVersion = 1001;
 constexpr int AboutOk = 1003;
+constexpr int AboutHelp = 1004;  // opens the help page
 
 }  // namespace mailcheck

@@ -20,6 +20,7 @@ constexpr int CmdAbout = 11059;
 constexpr int CmdStartMailProgram = 11060;
 constexpr int CmdPreview = 11061;
 constexpr int CmdChatSettings = 11062;
+constexpr int CmdHelp = 11063;  // the help page (courlet.html)
 
 constexpr int FloatTimer = 100;
 constexpr int FloatTimerMs = 2000;

@@ -4,7 +4,9 @@
 
 #include "mailcheck/resources/resources.h"
 
+#include "package_version.h"
 #include "platform/window/window.h"
+#include "shared/dialog_style.h"
 
 namespace mailcheck {
 namespace {
@@ -46,20 +48,19 @@ win::ControlTemplate Colored(win::ControlTemplate c, int fore, int back) {
 }
 
 constexpr int PaleGrey = 15;
-constexpr int DarkRed = 10;
-constexpr int DarkGreen = 12;
 
 win::DialogTemplate CheckerWindowTemplate() {
     win::DialogTemplate d;
     d.id = CheckerWindowId;
     d.title = "Courlet";
+    // Two rows of a line each: the server's name readable above the status.
     d.cx = 126;
-    d.cy = 14;
+    d.cy = 20;
     d.controls = {
-        Colored(
-            Make(ControlKind::Static, CheckerTitle, 0, 7, 126, 7, "Courlet", win::CenterText, "4.System VIO"),
-            -3, PaleGrey),
-        Make(ControlKind::Static, CheckerStatus, 0, 0, 126, 7, "", win::CenterText | win::Disabled),
+        Colored(Make(ControlKind::Static, CheckerTitle, 0, 10, 126, 10, "Courlet", win::CenterText,
+                     "8.Helv Bold"),
+                -3, PaleGrey),
+        Make(ControlKind::Static, CheckerStatus, 0, 0, 126, 10, "", win::CenterText | win::Disabled),
     };
     return d;
 }
@@ -76,7 +77,8 @@ win::MenuTemplate CheckerMenuTemplate() {
                 {CmdPreview, "Pre~view mail", win::MenuNone, {}},
                 {CmdQuit, "~Quit", win::MenuNone, {}},
                 {CmdSettings, "~Settings ...", win::MenuNone, {}},
-                {CmdChatSettings, "~Quillet settings ...", win::MenuNone, {}},
+                {CmdChatSettings, "Va~ntrel settings ...", win::MenuNone, {}},
+                {CmdHelp, "H~elp ...", win::MenuNone, {}},
                 {CmdAbout, "~About ...", win::MenuNone, {}},
             }};
 }
@@ -89,8 +91,9 @@ win::DialogTemplate AboutTemplate() {
     d.cy = 110;
     d.controls = {
         Make(ControlKind::Static, AboutName, 5, 50, 190, 55, "", win::CenterText),
-        Label(AboutVersion, 5, 32, 190, 10, "Version 1.42", win::CenterText),
-        Push(AboutOk, 75, 6, 50, "~OK", win::Default),
+        Label(AboutVersion, 5, 32, 190, 10, std::string("Version ") + PackageVersion, win::CenterText),
+        Push(AboutOk, 45, 6, 50, "~OK", win::Default),
+        Push(AboutHelp, 105, 6, 50, "~Help"),
     };
     return d;
 }
@@ -99,21 +102,20 @@ win::DialogTemplate PopupTemplate() {
     win::DialogTemplate d;
     d.id = NotificationPopupId;
     d.title = "Courlet notification dialog";
-    d.cx = 198;
+    // Wide enough for the heading; the controls below are centred in it.
+    d.cx = 250;
     d.cy = 98;
     d.controls = {
-        // 24 points do not fit the dialog's width with the fonts here.
-        Colored(Make(ControlKind::Static, PopupHeading, 4, 72, 190, 22, "Courlet - New Mail Notofication!",
-                     win::CenterText, "11.Times New Roman Bold Italic.Outline"),
-                DarkGreen, -3),
-        Group(8, 40, 182, 30, "", PopupStatusGroup),
-        Make(ControlKind::Static, PopupStatus, 14, 46, 170, 14, "", win::CenterText, "12.Helv"),
-        Push(PopupOk, 6, 22, 44, "~OK", win::Default),
-        Push(PopupOkSuspend, 54, 22, 60, "~OK-Suspend"),
-        Spin(PopupSuspendMinutes, 118, 24, 30),
-        Label(NoId, 150, 24, 44, 10, "minutes"),
-        Push(PopupStartPreview, 6, 4, 90, "OK-Start preview"),
-        Push(PopupStartProgram, 102, 4, 90, "OK-Start program"),
+        Make(ControlKind::Static, PopupHeading, 4, 72, 242, 22, "Courlet - New Mail Notification!",
+             win::CenterText, HeadingFont),
+        Group(8, 40, 234, 30, "", PopupStatusGroup),
+        Make(ControlKind::Static, PopupStatus, 14, 46, 222, 14, "", win::CenterText, "12.Helv"),
+        Push(PopupOk, 32, 22, 44, "~OK", win::Default),
+        Push(PopupOkSuspend, 80, 22, 60, "~OK-Suspend"),
+        Spin(PopupSuspendMinutes, 144, 24, 30),
+        Label(NoId, 176, 24, 44, 10, "minutes"),
+        Push(PopupStartPreview, 32, 4, 90, "OK-Start preview"),
+        Push(PopupStartProgram, 128, 4, 90, "OK-Start program"),
     };
     return d;
 }
@@ -122,59 +124,61 @@ win::DialogTemplate SettingsTemplate() {
     win::DialogTemplate d;
     d.id = SettingsDialogId;
     d.title = "Settings for Courlet";
-    d.cx = 380;
-    d.cy = 222;
+    // Rows from the bottom: the buttons, two rows for the mail program and
+    // the preview, the startup and method groups, the account and
+    // notification groups, the title; each group's controls clear its frame.
+    d.cx = 420;
+    d.cy = 256;
     d.controls = {
-        Group(2, 2, 376, 218, "", NoId),
-        Colored(Make(ControlKind::Static, SetTitle, 8, 202, 364, 14, "Settings for Courlet", win::CenterText,
-                     "18.Tms Rmn Bold Italic"),
-                DarkRed, -3),
-        Group(8, 122, 178, 78, " Internet account information "),
-        Label(NoId, 14, 180, 56, 10, "Domain name"),
-        Entry(SetServer, 72, 180, 108, 32),
-        Label(NoId, 14, 166, 56, 10, "User name"),
-        Entry(SetUser, 72, 166, 108, 32),
-        Label(NoId, 14, 152, 56, 10, "Password"),
-        Entry(SetPassword, 72, 152, 108, 32, win::HiddenInput),
-        Check(SetAllowPlainPassword, 14, 138, 166, "Allow the password without encryption"),
-        Label(SetPlainPasswordRisk, 24, 126, 156, 10, "Risky: others on the network can read it."),
+        Group(2, 2, 416, 250, "", NoId),
+        Make(ControlKind::Static, SetTitle, 8, 232, 404, 14, "Settings for Courlet", win::CenterText,
+             HeadingFont),
+        Group(8, 144, 178, 84, " Internet account information "),
+        Label(NoId, 14, 202, 56, 10, "Domain name"),
+        Entry(SetServer, 72, 202, 108, 32),
+        Label(NoId, 14, 188, 56, 10, "User name"),
+        Entry(SetUser, 72, 188, 108, 32),
+        Label(NoId, 14, 174, 56, 10, "Password"),
+        Entry(SetPassword, 72, 174, 108, 32, win::HiddenInput),
+        Check(SetAllowPlainPassword, 14, 160, 166, "Allow the password without encryption"),
+        Label(SetPlainPasswordRisk, 24, 148, 156, 10, "Risky: others on the network can read it."),
 
-        Group(8, 40, 178, 80, " Program startup "),
-        Group(14, 62, 80, 50, " Mail messages"),
-        Radio(SetDontCheck, 18, 94, 72, "Don't check", win::Group),
-        Radio(SetCheckOnce, 18, 82, 72, "Check once"),
-        Radio(SetAutocheck, 18, 70, 72, "Autocheck"),
-        Check(SetMinimize, 100, 94, 80, "Minimize"),
-        Label(SetAutocheckSecondsLabel, 100, 80, 80, 10, "Autocheck (seconds)"),
-        Spin(SetAutocheckSeconds, 100, 66, 60),
-        Check(SetFloatToTop, 14, 46, 166, "Force window to float to top"),
+        Group(8, 52, 178, 86, " Program startup "),
+        Group(14, 74, 80, 50, " Mail messages"),
+        Radio(SetDontCheck, 18, 100, 72, "Don't check", win::Group),
+        Radio(SetCheckOnce, 18, 89, 72, "Check once"),
+        Radio(SetAutocheck, 18, 78, 72, "Autocheck"),
+        Check(SetMinimize, 100, 100, 80, "Minimize"),
+        Label(SetAutocheckSecondsLabel, 100, 88, 80, 10, "Autocheck (seconds)"),
+        Spin(SetAutocheckSeconds, 100, 76, 60),
+        Check(SetFloatToTop, 14, 58, 166, "Force window to float to top"),
 
-        Group(192, 122, 180, 78, " Mail notification "),
-        Radio(SetEveryCheck, 198, 154, 170, "Every time CL checks for mail", win::Group),
-        Radio(SetOnlyWhenMail, 198, 140, 170, "Only when mail is found"),
+        Group(192, 144, 220, 84, " Mail notification "),
+        Radio(SetEveryCheck, 198, 202, 210, "Every time CL checks for mail", win::Group),
+        Radio(SetOnlyWhenMail, 198, 188, 210, "Only when mail is found"),
 
-        Group(192, 40, 180, 80, " Notifications methods "),
-        Radio(SetMethodNone, 198, 100, 50, "None", win::Group),
-        Radio(SetMethodBeep, 198, 88, 50, "Beep"),
-        Radio(SetMethodFlash, 198, 76, 50, "Flash"),
-        Radio(SetMethodPopup, 254, 100, 64, "Popup dialog"),
-        Check(SetPopupBeep, 322, 100, 44, "Beep"),
-        Check(SetAutoclose, 254, 88, 58, "Autoclose in :"),
-        Spin(SetAutocloseSeconds, 312, 87, 26),
-        Label(SetAutocloseLabel, 340, 88, 30, 10, "seconds"),
-        Radio(SetMethodWave, 198, 62, 80, "Play .WAV file"),
-        Entry(SetWaveFile, 198, 48, 168, 260),
+        Group(192, 52, 220, 86, " Notifications methods "),
+        Radio(SetMethodNone, 198, 114, 50, "None", win::Group),
+        Radio(SetMethodBeep, 198, 101, 50, "Beep"),
+        Radio(SetMethodFlash, 198, 88, 50, "Flash"),
+        Radio(SetMethodPopup, 254, 114, 70, "Popup dialog"),
+        Check(SetPopupBeep, 330, 114, 50, "Beep"),
+        Check(SetAutoclose, 254, 101, 70, "Autoclose in :"),
+        Spin(SetAutocloseSeconds, 326, 100, 28),
+        Label(SetAutocloseLabel, 356, 101, 50, 10, "seconds"),
+        Radio(SetMethodWave, 198, 75, 90, "Play .WAV file"),
+        Entry(SetWaveFile, 198, 60, 208, 260),
 
-        Check(SetStartProgram, 8, 26, 176, "Start program on notification (or menu)"),
-        Entry(SetMailProgram, 8, 14, 176, 260),
-        Label(NoId, 190, 26, 40, 10, "Arguments"),
-        Entry(SetMailProgramArgs, 232, 26, 140, 260),
-        Check(SetStartPreview, 190, 14, 182, "Start Courlet Preview screen (or menu)"),
-        Check(SetQueryOnPreview, 122, 4, 130, "Start mail query on preview open"),
-        Label(NoId, 8, 4, 82, 8, "Max. lines to download"),
-        Spin(SetMaxLines, 90, 3, 28),
-        Push(SetSave, 316, 2, 56, "~Save settings", win::Default),
-        Push(SetCancel, 256, 2, 56, "~Cancel"),
+        Check(SetStartProgram, 8, 38, 176, "Start program on notification (or menu)"),
+        Entry(SetMailProgram, 8, 24, 176, 260),
+        Label(NoId, 190, 38, 44, 10, "Arguments"),
+        Entry(SetMailProgramArgs, 236, 38, 176, 260),
+        Check(SetStartPreview, 190, 24, 222, "Start Courlet Preview screen (or menu)"),
+        Check(SetQueryOnPreview, 126, 8, 146, "Start mail query on preview open"),
+        Label(NoId, 8, 9, 86, 8, "Max. lines to download"),
+        Spin(SetMaxLines, 96, 8, 26),
+        Push(SetSave, 350, 6, 62, "~Save settings", win::Default),
+        Push(SetCancel, 290, 6, 56, "~Cancel"),
     };
     return d;
 }
@@ -182,15 +186,15 @@ win::DialogTemplate SettingsTemplate() {
 win::DialogTemplate ChatIntegrationTemplate() {
     win::DialogTemplate d;
     d.id = ChatIntegrationDialogId;
-    d.title = "Settings to integrate with Quillet";
+    d.title = "Settings to integrate with Vantrel";
     d.cx = 242;
     d.cy = 96;
     d.controls = {
         Group(4, 24, 234, 68, ""),
-        Check(ChatDetect, 10, 76, 220, "Enable detection of Quillet hailing messages"),
-        Radio(ChatBeepOnHail, 18, 62, 210, "Notifiy of Quillet hail with beeps", win::Group),
-        Radio(ChatStartOnHail, 18, 50, 210, "Start Quillet immediately to handle hail "),
-        Label(ChatFolderLabel, 18, 40, 210, 8, "Complete path to Quillet folder"),
+        Check(ChatDetect, 10, 76, 220, "Enable detection of Vantrel hailing messages"),
+        Radio(ChatBeepOnHail, 18, 62, 210, "Notify of a Vantrel hail with beeps", win::Group),
+        Radio(ChatStartOnHail, 18, 50, 210, "Start Vantrel immediately to handle the hail"),
+        Label(ChatFolderLabel, 18, 40, 210, 8, "Complete path to the Vantrel folder"),
         Entry(ChatFolderField, 18, 28, 214, 260),
         Push(ChatSave, 60, 4, 56, "~Save", win::Default),
         Push(ChatCancel, 126, 4, 56, "~Cancel"),
@@ -249,7 +253,7 @@ win::DialogTemplate BaseNameTemplate() {
     d.controls = {
         Group(2, 2, 226, 57, "", BaseNameGroup),
         Make(ControlKind::Static, BaseNameHint, 8, 44, 214, 8,
-             "Include full path but do NOT include a file extention", win::None, "8.Helv"),
+             "Include full path but do NOT include a file extension", win::None, "8.Helv"),
         Entry(BaseNameField, 8, 28, 214, 260),
         Push(BaseNameOk, 60, 8, 50, "~OK", win::Default),
         Push(BaseNameCancel, 120, 8, 50, "~Cancel"),

@@ -19,6 +19,9 @@ namespace mailcheck {
 namespace {
 
 constexpr const char* FrameText = "Courlet";
+// Shown at a start without an account: the window has no title bar or menu
+// bar, so this is how a first-time user learns where the commands are.
+constexpr const char* MenuHint = "Right-click for the menu";
 constexpr std::uint32_t CheckerFrameFlags =
     win::FrameSizeBorder | win::FrameTaskList | win::FrameMoveByClient;
 
@@ -107,6 +110,8 @@ void Initialize(win::Hwnd dialog, const win::Message& m) {
                 SetStatusColor(dialog, NotCheckingColor);
                 break;
         }
+    } else {
+        win::SetItemText(dialog, CheckerStatus, MenuHint);
     }
     TheWorkers().menu = win::LoadPopupMenu(CheckerMenuId, dialog);
     win::SubclassControl(dialog, CheckerTitle);
@@ -193,6 +198,9 @@ void Command(win::Hwnd dialog, int command) {
         case CmdChatSettings:
             RunChatIntegrationDialog(dialog);
             break;
+        case CmdHelp:
+            ShowCheckerHelp();
+            break;
         default:
             break;
     }
@@ -201,6 +209,7 @@ void Command(win::Hwnd dialog, int command) {
 void Destroy(win::Hwnd dialog, const win::Message& m) {
     const win::Hwnd frame = win::FrameOf(dialog);
     win::StopTimer(dialog, FloatTimer);
+    CloseCheckerHelp();
     ChangeCheckerSettings([frame](CheckerSettings& s) {
         s.PopupSuspended = 0;
         if (win::IsMinimized(frame)) return;

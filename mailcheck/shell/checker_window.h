@@ -41,4 +41,8 @@ void RunSettingsDialog(win::Hwnd owner);
 void RunChatIntegrationDialog(win::Hwnd owner);
 void RunAboutBox(win::Hwnd owner);
 
+// The help page in the help window titled "Courlet Help" (menu and About box).
+void ShowCheckerHelp();
+void CloseCheckerHelp();
+
 }  // namespace mailcheck

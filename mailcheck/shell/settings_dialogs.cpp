@@ -9,6 +9,7 @@
 #include "mailcheck/resources/resources.h"
 #include "mailcheck/shell/checker_window.h"
 #include "shared/dialog_frame.h"
+#include "shared/dialog_style.h"
 #include "shared/placement.h"
 
 namespace mailcheck {
@@ -244,12 +245,13 @@ std::intptr_t AboutProc(win::Hwnd dialog, const win::Message& m) {
     switch (m.msg) {
         case win::Msg::InitDialog:
             DialogFrameHelper(dialog, dialog, m);
-            win::SetFontName(win::Control(dialog, AboutName), "56.Times New Roman Bold Italic.Outline");
+            win::SetFontName(win::Control(dialog, AboutName), HeadingFont);
             win::SetItemText(dialog, AboutName, "Courlet");
             CenterOnScreen(dialog);
             return 0;
         case win::Msg::Command:
             if (m.p1 == AboutOk) win::PostClose(dialog);
+            if (m.p1 == AboutHelp) ShowCheckerHelp();
             return 0;
         default:
             return DialogFrameHelper(dialog, dialog, m);

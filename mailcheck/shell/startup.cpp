@@ -7,8 +7,10 @@
 
 #include "mailcheck/resources/resources.h"
 #include "mailcheck/shell/checker_window.h"
+#include "package_version.h"
 #include "platform/window/window.h"
 #include "shared/message_boxes.h"
+#include "shared/program_info.h"
 #include "shared/secrets/password_store.h"
 
 namespace mailcheck {
@@ -26,9 +28,33 @@ bool NamesPlatform(int argc, char** argv) {
     return false;
 }
 
+constexpr const char* UsageText =
+    "Usage: courlet [OPTION]\n"
+    "A small POP3 mail checker that recognises Vantrel hails. Its window has no\n"
+    "title bar: drag it from anywhere, double-click it to end the program, and\n"
+    "click it with the right mouse button for its menu (Settings, Check for mail\n"
+    "now, Preview mail, Vantrel settings, About).\n"
+    "\n"
+    "  -h, --help      show this help and end\n"
+    "      --version   show the version and end\n"
+    "\n"
+    "The settings are kept in COURLET.INI in the current folder; started from the\n"
+    "application menu, that is ~/.local/share/courlet/.\n"
+    "See man courlet, and Help in the program's menu.\n";
+
 }  // namespace
 
 int RunChecker(int argc, char** argv) {
+    switch (InfoRequestOf(argc, argv)) {
+        case InfoRequest::Help:
+            std::fputs(UsageText, stdout);
+            return 0;
+        case InfoRequest::Version:
+            std::printf("courlet %s\n", PackageVersion);
+            return 0;
+        case InfoRequest::None:
+            break;
+    }
     if (!NonEmpty("QT_QPA_PLATFORM") && !NonEmpty("DISPLAY") && !NonEmpty("WAYLAND_DISPLAY") &&
         !NamesPlatform(argc, argv)) {
         std::fprintf(

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <ostream>
 
 namespace net {
 
@@ -58,5 +59,7 @@ std::optional<Ipv4Address> ResolveHost(const std::string& name) {
     freeaddrinfo(list);
     return found;
 }
+
+std::ostream& operator<<(std::ostream& out, Ipv4Address address) { return out << FormatDotted(address); }
 
 }  // namespace net

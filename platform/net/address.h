@@ -3,6 +3,7 @@
 // IPv4 addresses: dotted text in both directions and host-name lookup.
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ struct Ipv4Address {
     std::uint32_t value = 0;  // host byte order: 127.0.0.1 is 0x7f000001
     bool operator==(const Ipv4Address&) const = default;
 };
+
+// The address in dotted form.
+std::ostream& operator<<(std::ostream& out, Ipv4Address address);
 
 constexpr Ipv4Address AnyAddress{0};
 constexpr Ipv4Address LoopbackAddress{0x7f000001};

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 
 namespace net {
 
@@ -400,6 +401,22 @@ IoStatus CancellableSocket::SendAvailable(std::string_view bytes, std::size_t& s
         errno = error;
         return IoStatus::Failed;
     }
+}
+
+std::ostream& operator<<(std::ostream& out, IoStatus status) {
+    switch (status) {
+        case IoStatus::Ok:
+            return out << "Ok";
+        case IoStatus::Closed:
+            return out << "Closed";
+        case IoStatus::Cancelled:
+            return out << "Cancelled";
+        case IoStatus::Failed:
+            return out << "Failed";
+        case IoStatus::TimedOut:
+            return out << "TimedOut";
+    }
+    return out << "IoStatus(" << static_cast<int>(status) << ")";
 }
 
 }  // namespace net

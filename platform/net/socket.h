@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <mutex>
 #include <string_view>
 
@@ -31,6 +32,9 @@ enum class IoStatus {
     Failed,     // the system call failed; errno tells why
     TimedOut,   // the wait's time-out passed first
 };
+
+// The status by name ("TimedOut"), so that a failing test says what it got.
+std::ostream& operator<<(std::ostream& out, IoStatus status);
 
 inline constexpr int NoTimeout = -1;
 

@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -156,220 +157,311 @@ Hwnd OpenFileDialogArg(const Request& r) {
     return open;
 }
 
-QJsonObject Handle(const Request& r) {
-    const QString op = r.Str("op");
-    if (op == QLatin1String("ping")) return {};
-    if (op == QLatin1String("windows")) return Windows();
-    if (op == QLatin1String("text")) return {{QStringLiteral("text"), Latin1(WindowText(r.Target()))}};
-    if (op == QLatin1String("lines_appended"))
-        return {
-            {QStringLiteral("count"), static_cast<qint64>(MleLinesAppended(r.WindowArg(), r.ControlId()))}};
-    if (op == QLatin1String("enabled")) return {{QStringLiteral("enabled"), IsWindowEnabled(r.Target())}};
-    if (op == QLatin1String("visible")) return {{QStringLiteral("visible"), IsVisible(r.Target())}};
-    if (op == QLatin1String("checked")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        return {{QStringLiteral("checked"), Check(h, r.ControlId())}};
-    }
-    if (op == QLatin1String("colors")) {
-        const Hwnd t = r.Target();
-        return {{QStringLiteral("fore"), ColorValue(PresColor(t, PresParam::Foreground))},
-                {QStringLiteral("back"), ColorValue(PresColor(t, PresParam::Background))}};
-    }
-    if (op == QLatin1String("font")) return {{QStringLiteral("font"), Latin1(FontName(r.Target()))}};
-    if (op == QLatin1String("position")) {
-        const Rect p = WindowPos(r.Target());
-        return {{QStringLiteral("x"), p.x},
-                {QStringLiteral("y"), p.y},
-                {QStringLiteral("cx"), p.cx},
-                {QStringLiteral("cy"), p.cy}};
-    }
-    if (op == QLatin1String("list_items")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        const int id = r.ControlId();
-        QJsonArray items, handles, selected;
-        for (int i = 0, n = ListCount(h, id); i < n; ++i) {
-            items.append(Latin1(ListItemText(h, id, i)));
-            handles.append(static_cast<qint64>(ListHandle(h, id, i)));
-        }
-        for (int i = ListSelection(h, id, -1); i >= 0; i = ListSelection(h, id, i)) selected.append(i);
-        return {{QStringLiteral("items"), items},
-                {QStringLiteral("handles"), handles},
-                {QStringLiteral("selected"), selected}};
-    }
-    if (op == QLatin1String("menu_item")) {
-        const Hwnd h = r.WindowArg();
-        const int item = r.Int("item");
-        return {{QStringLiteral("enabled"), IsMenuItemEnabled(h, item)},
-                {QStringLiteral("checked"), IsMenuItemChecked(h, item)}};
-    }
-    if (op == QLatin1String("title_history")) {
-        QJsonArray titles;
-        for (const std::string& t : TitleHistory(r.WindowArg())) titles.append(Latin1(t));
-        return {{QStringLiteral("titles"), titles}};
-    }
-    if (op == QLatin1String("color_history")) {
-        QJsonArray colors;
-        for (const std::uint32_t c : BackgroundHistory(r.Target())) colors.append(static_cast<qint64>(c));
-        return {{QStringLiteral("colors"), colors}};
-    }
-    if (op == QLatin1String("double_click_window")) {
-        const Hwnd h = r.WindowArg();
-        return Later([h] { DoubleClickWindow(h); });
-    }
-    if (op == QLatin1String("box_text")) return {{QStringLiteral("text"), Latin1(BoxText(r.WindowArg()))}};
-    if (op == QLatin1String("box_log")) {
-        QJsonArray log;
-        for (const BoxLogEntry& e : BoxLog()) {
-            log.append(QJsonObject{{QStringLiteral("title"), Latin1(e.title)},
-                                   {QStringLiteral("text"), Latin1(e.text)},
-                                   {QStringLiteral("result"), e.result}});
-        }
-        return {{QStringLiteral("boxes"), log}};
-    }
-    if (op == QLatin1String("tones")) {
-        QJsonArray tones;
-        for (const sound::Tone& t : sound::ToneLog()) {
-            tones.append(QJsonArray{t.frequencyHz, t.durationMs, static_cast<qint64>(t.startedAtMs)});
-        }
-        return {{QStringLiteral("tones"), tones}};
-    }
-    if (op == QLatin1String("focus")) return {{QStringLiteral("hwnd"), static_cast<qint64>(FocusWindow())}};
-    if (op == QLatin1String("screenshot")) {
-        return {{QStringLiteral("saved"), GrabToPng(r.Target(), r.Str("path").toStdString())}};
-    }
-    if (op == QLatin1String("answer_box")) {
-        const auto result = BoxResultOf(r.Json().value(QStringLiteral("result")));
-        if (!result) throw Failure{QStringLiteral("unknown answer")};
-        if (!r.Json().contains(QStringLiteral("hwnd"))) {
-            AnswerNextBox(*result);
-            return {{QStringLiteral("queued"), true}};
-        }
-        if (!AnswerBox(r.WindowArg(), *result)) throw Failure{QStringLiteral("the box has no such button")};
-        return {};
-    }
-    if (op == QLatin1String("answer_file_dialog")) {
-        const QJsonValue v = r.Json().value(QStringLiteral("path"));
-        std::optional<std::string> path;
-        if (v.isString()) path = v.toString().toStdString();  // file names travel as UTF-8
-        Hwnd open = NoWindow;
-        if (r.Json().contains(QStringLiteral("hwnd"))) {
-            open = r.WindowArg();
-        } else {
-            for (const WindowPtr& w : AllWindows())
-                if (w->kind == WindowKind::FileDialog && w->widget) open = w->hwnd;
-        }
-        if (open == NoWindow) {
-            AnswerNextFileDialog(path);
-            return {{QStringLiteral("queued"), true}};
-        }
-        if (!AnswerFileDialog(open, path)) throw Failure{QStringLiteral("not a file dialog")};
-        return {};
-    }
-    if (op == QLatin1String("answer_picker")) {
-        const QJsonValue v = r.Json().value(QStringLiteral("value"));
-        std::optional<std::string> value;
-        if (v.isString()) value = FromQt(v.toString());
-        if (!AnswerPicker(std::move(value)))
-            throw Failure{QStringLiteral("no font or colour dialog is open")};
-        return {};
-    }
-    if (op == QLatin1String("file_dialog")) {
-        const auto state = FileDialogNow(OpenFileDialogArg(r));
-        if (!state) throw Failure{QStringLiteral("not a file dialog")};
-        return {{QStringLiteral("folder"), QString::fromStdString(state->folder)},  // file names as UTF-8
-                {QStringLiteral("name"), QString::fromStdString(state->fileName)},
-                {QStringLiteral("ok_label"), Latin1(state->okLabel)}};
-    }
-    if (op == QLatin1String("file_dialog_select")) {
-        if (!SelectInFileDialog(OpenFileDialogArg(r), r.Str("name").toStdString()))
-            throw Failure{QStringLiteral("no such file in the dialog's folder")};
-        return {};
-    }
-    if (op == QLatin1String("file_dialog_ok")) {
-        const Hwnd dialog = OpenFileDialogArg(r);
-        if (!FileDialogNow(dialog)) throw Failure{QStringLiteral("not a file dialog")};
-        return Later([dialog] { PressFileDialogOk(dialog); });
-    }
+// A control named by "hwnd" and "control", checked to exist.
+struct ControlArg {
+    Hwnd window;
+    int id;
+};
+ControlArg ControlOf(const Request& r) {
+    const Hwnd h = r.WindowArg();
+    r.Target();
+    return {h, r.ControlId()};
+}
 
-    // Actions: checked now, carried out after the answer.
-    if (op == QLatin1String("set_text")) {
-        const Hwnd t = r.Target();
-        const std::string text = FromQt(r.Str("text"));
-        return Later([t, text] { SetWindowText(t, text); });
+// ---------------------------------------------------------------- questions
+
+QJsonObject ListItems(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    QJsonArray items, handles, selected;
+    for (int i = 0, n = ListCount(h, id); i < n; ++i) {
+        items.append(Latin1(ListItemText(h, id, i)));
+        handles.append(static_cast<qint64>(ListHandle(h, id, i)));
     }
-    if (op == QLatin1String("click")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        const int id = r.ControlId();
-        const std::uint32_t mods = ModsOf(r.Json());
-        return Later([h, id, mods] { ClickControl(h, id, mods); });
+    for (int i = ListSelection(h, id, -1); i >= 0; i = ListSelection(h, id, i)) selected.append(i);
+    return {{QStringLiteral("items"), items},
+            {QStringLiteral("handles"), handles},
+            {QStringLiteral("selected"), selected}};
+}
+
+QJsonObject Position(const Request& r) {
+    const Rect p = WindowPos(r.Target());
+    return {{QStringLiteral("x"), p.x},
+            {QStringLiteral("y"), p.y},
+            {QStringLiteral("cx"), p.cx},
+            {QStringLiteral("cy"), p.cy}};
+}
+
+QJsonObject Colors(const Request& r) {
+    const Hwnd t = r.Target();
+    return {{QStringLiteral("fore"), ColorValue(PresColor(t, PresParam::Foreground))},
+            {QStringLiteral("back"), ColorValue(PresColor(t, PresParam::Background))}};
+}
+
+QJsonObject MenuItem(const Request& r) {
+    const Hwnd h = r.WindowArg();
+    const int item = r.Int("item");
+    return {{QStringLiteral("enabled"), IsMenuItemEnabled(h, item)},
+            {QStringLiteral("checked"), IsMenuItemChecked(h, item)}};
+}
+
+QJsonObject TitleHistoryOf(const Request& r) {
+    QJsonArray titles;
+    for (const std::string& t : TitleHistory(r.WindowArg())) titles.append(Latin1(t));
+    return {{QStringLiteral("titles"), titles}};
+}
+
+QJsonObject ColorHistory(const Request& r) {
+    QJsonArray colors;
+    for (const std::uint32_t c : BackgroundHistory(r.Target())) colors.append(static_cast<qint64>(c));
+    return {{QStringLiteral("colors"), colors}};
+}
+
+QJsonObject BoxLogOf(const Request&) {
+    QJsonArray log;
+    for (const BoxLogEntry& e : BoxLog()) {
+        log.append(QJsonObject{{QStringLiteral("title"), Latin1(e.title)},
+                               {QStringLiteral("text"), Latin1(e.text)},
+                               {QStringLiteral("result"), e.result}});
     }
-    if (op == QLatin1String("type")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        const int id = r.ControlId();
-        const std::string text = FromQt(r.Str("text"));
-        const std::uint32_t mods = ModsOf(r.Json());
-        return Later([h, id, text, mods] { TypeKeys(h, id, text, mods); });
+    return {{QStringLiteral("boxes"), log}};
+}
+
+QJsonObject Tones(const Request&) {
+    QJsonArray tones;
+    for (const sound::Tone& t : sound::ToneLog()) {
+        tones.append(QJsonArray{t.frequencyHz, t.durationMs, static_cast<qint64>(t.startedAtMs)});
     }
-    if (op == QLatin1String("menu")) {
-        const Hwnd h = r.WindowArg();
-        const int item = r.Int("item");
-        const std::uint32_t mods = ModsOf(r.Json());
-        return Later([h, item, mods] { ChooseMenuItem(h, item, mods); });
+    return {{QStringLiteral("tones"), tones}};
+}
+
+// ---------------------------------------------------------------- boxes and dialogs of the system
+
+QJsonObject AnswerBoxOp(const Request& r) {
+    const auto result = BoxResultOf(r.Json().value(QStringLiteral("result")));
+    if (!result) throw Failure{QStringLiteral("unknown answer")};
+    if (!r.Json().contains(QStringLiteral("hwnd"))) {
+        AnswerNextBox(*result);
+        return {{QStringLiteral("queued"), true}};
     }
-    if (op == QLatin1String("command")) {
-        const Hwnd h = r.WindowArg();
-        PostCommand(h, r.Int("command"), CommandSource::Other);
-        return {};
+    if (!AnswerBox(r.WindowArg(), *result)) throw Failure{QStringLiteral("the box has no such button")};
+    return {};
+}
+
+QJsonObject AnswerFileDialogOp(const Request& r) {
+    const QJsonValue v = r.Json().value(QStringLiteral("path"));
+    std::optional<std::string> path;
+    if (v.isString()) path = v.toString().toStdString();  // file names travel as UTF-8
+    Hwnd open = NoWindow;
+    if (r.Json().contains(QStringLiteral("hwnd"))) {
+        open = r.WindowArg();
+    } else {
+        for (const WindowPtr& w : AllWindows())
+            if (w->kind == WindowKind::FileDialog && w->widget) open = w->hwnd;
     }
-    if (op == QLatin1String("close")) {
-        PostClose(r.WindowArg());
-        return {};
+    if (open == NoWindow) {
+        AnswerNextFileDialog(path);
+        return {{QStringLiteral("queued"), true}};
     }
-    if (op == QLatin1String("select") || op == QLatin1String("double_click")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        const int id = r.ControlId();
-        const int index = r.Int("index", -1);
-        if (index < 0 || index >= ListCount(h, id)) throw Failure{QStringLiteral("no such item")};
-        if (op == QLatin1String("double_click"))
-            return Later([h, id, index] { ListDoubleClick(h, id, index); });
-        const bool select = r.Json().value(QStringLiteral("select")).toBool(true);
-        return Later([h, id, index, select] { ListSelect(h, id, index, select); });
+    if (!AnswerFileDialog(open, path)) throw Failure{QStringLiteral("not a file dialog")};
+    return {};
+}
+
+QJsonObject AnswerPickerOp(const Request& r) {
+    const QJsonValue v = r.Json().value(QStringLiteral("value"));
+    std::optional<std::string> value;
+    if (v.isString()) value = FromQt(v.toString());
+    if (!AnswerPicker(std::move(value))) throw Failure{QStringLiteral("no font or colour dialog is open")};
+    return {};
+}
+
+QJsonObject FileDialogOp(const Request& r) {
+    const auto state = FileDialogNow(OpenFileDialogArg(r));
+    if (!state) throw Failure{QStringLiteral("not a file dialog")};
+    return {{QStringLiteral("folder"), QString::fromStdString(state->folder)},  // file names as UTF-8
+            {QStringLiteral("name"), QString::fromStdString(state->fileName)},
+            {QStringLiteral("ok_label"), Latin1(state->okLabel)}};
+}
+
+QJsonObject FileDialogSelectOp(const Request& r) {
+    if (!SelectInFileDialog(OpenFileDialogArg(r), r.Str("name").toStdString()))
+        throw Failure{QStringLiteral("no such file in the dialog's folder")};
+    return {};
+}
+
+QJsonObject FileDialogOkOp(const Request& r) {
+    const Hwnd dialog = OpenFileDialogArg(r);
+    if (!FileDialogNow(dialog)) throw Failure{QStringLiteral("not a file dialog")};
+    return Later([dialog] { PressFileDialogOk(dialog); });
+}
+
+// ---------------------------------------------------------------- actions: checked now, carried out after
+// the answer
+
+QJsonObject SetTextOp(const Request& r) {
+    const Hwnd t = r.Target();
+    const std::string text = FromQt(r.Str("text"));
+    return Later([t, text] { SetWindowText(t, text); });
+}
+
+QJsonObject ClickOp(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    const std::uint32_t mods = ModsOf(r.Json());
+    return Later([h = h, id = id, mods] { ClickControl(h, id, mods); });
+}
+
+QJsonObject TypeOp(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    const std::string text = FromQt(r.Str("text"));
+    const std::uint32_t mods = ModsOf(r.Json());
+    return Later([h = h, id = id, text, mods] { TypeKeys(h, id, text, mods); });
+}
+
+QJsonObject MenuOp(const Request& r) {
+    const Hwnd h = r.WindowArg();
+    const int item = r.Int("item");
+    const std::uint32_t mods = ModsOf(r.Json());
+    return Later([h, item, mods] { ChooseMenuItem(h, item, mods); });
+}
+
+// The list item named by "index", checked to exist.
+int ItemIndexOf(const Request& r, Hwnd h, int id) {
+    const int index = r.Int("index", -1);
+    if (index < 0 || index >= ListCount(h, id)) throw Failure{QStringLiteral("no such item")};
+    return index;
+}
+
+QJsonObject SelectOp(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    const int index = ItemIndexOf(r, h, id);
+    const bool select = r.Json().value(QStringLiteral("select")).toBool(true);
+    return Later([h = h, id = id, index, select] { ListSelect(h, id, index, select); });
+}
+
+QJsonObject DoubleClickOp(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    const int index = ItemIndexOf(r, h, id);
+    return Later([h = h, id = id, index] { ListDoubleClick(h, id, index); });
+}
+
+QJsonObject DropFilesOp(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    std::vector<std::string> paths;
+    for (const QJsonValue& v : r.Json().value(QStringLiteral("paths")).toArray()) {
+        paths.push_back(v.toString().toStdString());  // file names travel as UTF-8
     }
-    if (op == QLatin1String("drop_files")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        const int id = r.ControlId();
-        std::vector<std::string> paths;
-        for (const QJsonValue& v : r.Json().value(QStringLiteral("paths")).toArray()) {
-            paths.push_back(v.toString().toStdString());  // file names travel as UTF-8
-        }
-        const std::uint32_t mods = ModsOf(r.Json());
-        return Later([h, id, paths, mods] { DropFiles(h, id, paths, mods); });
-    }
-    if (op == QLatin1String("select_text")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        const int id = r.ControlId();
-        const int start = r.Int("start");
-        const int end = r.Int("end");
-        return Later([h, id, start, end] { MleSetSelection(h, id, start, end); });
-    }
-    if (op == QLatin1String("drag_out")) {
-        const Hwnd h = r.WindowArg();
-        r.Target();
-        const int id = r.ControlId();
-        return Later([h, id] { BeginDragOut(h, id); });
-    }
-    if (op == QLatin1String("quit")) {
-        PostQuit(r.Int("code"));
-        return {};
-    }
-    throw Failure{QStringLiteral("unknown request")};
+    const std::uint32_t mods = ModsOf(r.Json());
+    return Later([h = h, id = id, paths, mods] { DropFiles(h, id, paths, mods); });
+}
+
+QJsonObject SelectTextOp(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    const int start = r.Int("start");
+    const int end = r.Int("end");
+    return Later([h = h, id = id, start, end] { MleSetSelection(h, id, start, end); });
+}
+
+QJsonObject DragOutOp(const Request& r) {
+    const auto [h, id] = ControlOf(r);
+    return Later([h = h, id = id] { BeginDragOut(h, id); });
+}
+
+using Handler = QJsonObject (*)(const Request&);
+
+// Every request the interface knows, by its "op".
+const QHash<QString, Handler>& Handlers() {
+    static const QHash<QString, Handler> handlers = {
+        {QStringLiteral("ping"), [](const Request&) { return QJsonObject{}; }},
+        {QStringLiteral("windows"), [](const Request&) { return Windows(); }},
+        {QStringLiteral("text"),
+         [](const Request& r) {
+             return QJsonObject{{QStringLiteral("text"), Latin1(WindowText(r.Target()))}};
+         }},
+        {QStringLiteral("lines_appended"),
+         [](const Request& r) {
+             return QJsonObject{{QStringLiteral("count"),
+                                 static_cast<qint64>(MleLinesAppended(r.WindowArg(), r.ControlId()))}};
+         }},
+        {QStringLiteral("enabled"),
+         [](const Request& r) {
+             return QJsonObject{{QStringLiteral("enabled"), IsWindowEnabled(r.Target())}};
+         }},
+        {QStringLiteral("visible"),
+         [](const Request& r) {
+             return QJsonObject{{QStringLiteral("visible"), IsVisible(r.Target())}};
+         }},
+        {QStringLiteral("checked"),
+         [](const Request& r) {
+             const auto [h, id] = ControlOf(r);
+             return QJsonObject{{QStringLiteral("checked"), Check(h, id)}};
+         }},
+        {QStringLiteral("colors"), Colors},
+        {QStringLiteral("font"),
+         [](const Request& r) {
+             return QJsonObject{{QStringLiteral("font"), Latin1(FontName(r.Target()))}};
+         }},
+        {QStringLiteral("position"), Position},
+        {QStringLiteral("list_items"), ListItems},
+        {QStringLiteral("menu_item"), MenuItem},
+        {QStringLiteral("title_history"), TitleHistoryOf},
+        {QStringLiteral("color_history"), ColorHistory},
+        {QStringLiteral("double_click_window"),
+         [](const Request& r) {
+             const Hwnd h = r.WindowArg();
+             return Later([h] { DoubleClickWindow(h); });
+         }},
+        {QStringLiteral("box_text"),
+         [](const Request& r) {
+             return QJsonObject{{QStringLiteral("text"), Latin1(BoxText(r.WindowArg()))}};
+         }},
+        {QStringLiteral("box_log"), BoxLogOf},
+        {QStringLiteral("tones"), Tones},
+        {QStringLiteral("focus"),
+         [](const Request&) {
+             return QJsonObject{{QStringLiteral("hwnd"), static_cast<qint64>(FocusWindow())}};
+         }},
+        {QStringLiteral("screenshot"),
+         [](const Request& r) {
+             return QJsonObject{
+                 {QStringLiteral("saved"), GrabToPng(r.Target(), r.Str("path").toStdString())}};
+         }},
+        {QStringLiteral("answer_box"), AnswerBoxOp},
+        {QStringLiteral("answer_file_dialog"), AnswerFileDialogOp},
+        {QStringLiteral("answer_picker"), AnswerPickerOp},
+        {QStringLiteral("file_dialog"), FileDialogOp},
+        {QStringLiteral("file_dialog_select"), FileDialogSelectOp},
+        {QStringLiteral("file_dialog_ok"), FileDialogOkOp},
+        {QStringLiteral("set_text"), SetTextOp},
+        {QStringLiteral("click"), ClickOp},
+        {QStringLiteral("type"), TypeOp},
+        {QStringLiteral("menu"), MenuOp},
+        {QStringLiteral("command"),
+         [](const Request& r) {
+             PostCommand(r.WindowArg(), r.Int("command"), CommandSource::Other);
+             return QJsonObject{};
+         }},
+        {QStringLiteral("close"),
+         [](const Request& r) {
+             PostClose(r.WindowArg());
+             return QJsonObject{};
+         }},
+        {QStringLiteral("select"), SelectOp},
+        {QStringLiteral("double_click"), DoubleClickOp},
+        {QStringLiteral("drop_files"), DropFilesOp},
+        {QStringLiteral("select_text"), SelectTextOp},
+        {QStringLiteral("drag_out"), DragOutOp},
+        {QStringLiteral("quit"),
+         [](const Request& r) {
+             PostQuit(r.Int("code"));
+             return QJsonObject{};
+         }},
+    };
+    return handlers;
+}
+
+QJsonObject Handle(const Request& r) {
+    const Handler handler = Handlers().value(r.Str("op"), nullptr);
+    if (handler == nullptr) throw Failure{QStringLiteral("unknown request")};
+    return handler(r);
 }
 
 // One client on a plain Unix socket, served from the event loop (also inside

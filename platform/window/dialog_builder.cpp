@@ -122,6 +122,13 @@ QWidget* MakeControl(const ControlTemplate& c, const WindowPtr& dialog, QWidget*
                                                            : QAbstractItemView::SingleSelection);
             list->setVerticalScrollBarPolicy((c.style & VScroll) ? Qt::ScrollBarAsNeeded
                                                                  : Qt::ScrollBarAsNeeded);
+            if (c.style & WordWrap) {
+                // Long items wrap at word boundaries instead of running out of sight.
+                list->setWordWrap(true);
+                list->setTextElideMode(Qt::ElideNone);
+                list->setResizeMode(QListView::Adjust);
+                list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
             QObject::connect(list, &QListWidget::itemSelectionChanged, list,
                              [d, id] { Notify(d, id, Notify::Selected); });
             QObject::connect(list, &QListWidget::itemDoubleClicked, list,
@@ -371,6 +378,10 @@ WindowPtr BuildDialog(const DialogTemplate& t, Hwnd owner, const WindowPtr& pare
                 ctl->fontName = c.font;
             }
         }
+        // A static text with room for two lines or more wraps at word
+        // boundaries: its text is a sentence meant to fill the room.
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setWordWrap(cy >= 2 * QFontMetrics(w->font()).height());
         if (c.foreColor != -3) ctl->fore = ColorIndexToRgb(c.foreColor);
         if (c.backColor != -3) ctl->back = ColorIndexToRgb(c.backColor);
         if (ctl->fore || ctl->back) ApplyPresentation(ctl);

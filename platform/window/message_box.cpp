@@ -9,9 +9,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
+#include <algorithm>
 
 #include "platform/window/internal.h"
 
@@ -101,6 +105,21 @@ QPushButton* OkButton(QFileDialog* dialog) {
     if (!box) return nullptr;
     QPushButton* ok = box->button(QDialogButtonBox::Open);
     return ok ? ok : box->button(QDialogButtonBox::Save);
+}
+
+// The detail view's size, type and date columns as wide as their contents,
+// the name taking the rest, in a dialog wide enough for all four.
+void ShowWholeColumns(QFileDialog* dialog) {
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    const QFontMetrics fm(dialog->font());
+    dialog->resize(std::max(dialog->width(), 90 * fm.averageCharWidth()),
+                   std::max(dialog->height(), 30 * fm.height()));
 }
 
 QFileDialog* OpenFileDialog(Hwnd dialog) {
@@ -248,6 +267,7 @@ std::optional<std::string> FileDialog(Hwnd owner, const FileDialogSpec& spec) {
         if (!spec.nameLabel.empty())
             dialog->setLabelText(QFileDialog::FileName, MnemonicText(spec.nameLabel));
         StartIn(dialog, spec.startPath);
+        ShowWholeColumns(dialog);
         if (QLineEdit* name = NameField(dialog)) {
             if (spec.nameLimit > 0) name->setMaxLength(spec.nameLimit);
             if (!spec.fileName.empty()) name->setText(FromPath(spec.fileName));

@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: MIT
 // Presentation parameters: foreground and background colours and the font of
-// a window, kept as set so that they can be read back (and saved).
+// a window, kept as set so that they can be read back (and saved). What is
+// shown keeps text readable: a colour that says something is drawn at least
+// 4.5:1 against its background, darker or lighter in the same hue when the
+// colour as set is not (contrast.h); a background set without a text colour
+// gets black or white text when the desktop's text colour does not read on it.
 // Fonts are named "size.Face[ Bold][ Italic]": Helv -> sans serif,
 // Tms Rmn / Times New Roman -> serif, System VIO -> monospace; another face
 // name is asked of the font system as it stands.
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QFont>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <array>
 #include <charconv>
 
+#include "platform/window/contrast.h"
 #include "platform/window/internal.h"
 
 namespace win {
@@ -102,20 +113,76 @@ QFont FontFromName(const std::string& name, bool* ok) {
     return font;
 }
 
+namespace {
+
+std::uint32_t ToRgb(const QColor& c) {
+    return (static_cast<std::uint32_t>(c.red()) << 16) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           static_cast<std::uint32_t>(c.blue());
+}
+
+// The palette roles a widget paints its face and its text with.
+struct Roles {
+    QPalette::ColorRole back, text;
+};
+
+Roles RolesOf(const QWidget* widget) {
+    if (qobject_cast<const QPushButton*>(widget)) return {QPalette::Button, QPalette::ButtonText};
+    if (qobject_cast<const QAbstractScrollArea*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+        qobject_cast<const QAbstractSpinBox*>(widget)) {
+        return {QPalette::Base, QPalette::Text};
+    }
+    return {QPalette::Window, QPalette::WindowText};
+}
+
+// The text areas (multi-line entries, lists) show the colours their user
+// chose as chosen; every other text that a program colours to say something
+// ("Listen ON", a status) is shown readable on its background.
+bool KeepsForegroundAsSet(const WindowPtr& w) {
+    return w->kind == WindowKind::Control &&
+           (w->controlKind == ControlKind::MultiLine || w->controlKind == ControlKind::ListBox);
+}
+
+}  // namespace
+
 void ApplyPresentation(const WindowPtr& w) {
     if (!w->widget) return;
+    // What the widget shows without colours of its own: its parent's and
+    // the desktop's palette, as Qt resolves them for it.
+    w->widget->setPalette(QPalette());
+    const QPalette inherited = w->widget->palette();
+    const Roles roles = RolesOf(w->widget);
+    const std::uint32_t back = w->back ? *w->back : ToRgb(inherited.color(QPalette::Active, roles.back));
+    // The colour the text is drawn in, when it is not the palette's own.
+    std::optional<std::uint32_t> text;
+    if (w->fore) {
+        text = KeepsForegroundAsSet(w) ? *w->fore : ReadableOn(*w->fore, back);
+    } else if (w->back) {
+        const std::uint32_t paletteText = ToRgb(inherited.color(QPalette::Active, roles.text));
+        if (ContrastRatio(paletteText, back) < ReadableContrast) text = PlainTextOn(back);
+    }
+
     QPalette palette;  // only the roles set here override what the window inherits
     if (w->back) {
         const QColor c = ToQColor(*w->back);
         for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) palette.setColor(role, c);
     }
-    if (w->fore) {
-        const QColor c = ToQColor(*w->fore);
-        // Disabled controls keep their greyed text.
-        for (auto group : {QPalette::Active, QPalette::Inactive}) {
-            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-                palette.setColor(group, role, c);
-            }
+    const auto setText = [&palette](QPalette::ColorGroup group, std::uint32_t rgb) {
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, ToQColor(rgb));
+    };
+    if (text) {
+        setText(QPalette::Active, *text);
+        setText(QPalette::Inactive, *text);
+    }
+    // Disabled controls keep their greyed text. A static text on a background
+    // of its own is a display (a status), not a control one could use: greyed
+    // it would not read, so it reads as when enabled.
+    if (qobject_cast<QLabel*>(w->widget) && w->back) {
+        const std::uint32_t greyed = ToRgb(inherited.color(QPalette::Disabled, roles.text));
+        if (text) {
+            setText(QPalette::Disabled, *text);
+        } else if (ContrastRatio(greyed, back) < ReadableContrast) {
+            setText(QPalette::Disabled, ToRgb(inherited.color(QPalette::Active, roles.text)));
         }
     }
     w->widget->setPalette(palette);
@@ -190,6 +257,14 @@ void SetFontName(Hwnd w, const std::string& font) {
         rec->fontName = font;
         rec->widget->setFont(f);
         NotifyChange(rec, PresParam::Font);
+    });
+}
+
+bool DesktopIsDark() {
+    return OnGui<bool>([] {
+        const QPalette palette = QApplication::palette();
+        return IsDarkPalette(ToRgb(palette.color(QPalette::Active, QPalette::Window)),
+                             ToRgb(palette.color(QPalette::Active, QPalette::WindowText)));
     });
 }
 

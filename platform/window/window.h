@@ -56,7 +56,7 @@ enum Style : std::uint32_t {
     AutoCheck = 1u << 1,     // check box / radio button toggles itself on click
     ReadOnly = 1u << 2,      // entry / multi-line
     HiddenInput = 1u << 3,   // entry shows no characters (passwords)
-    WordWrap = 1u << 4,      // multi-line: wrap lines at the window edge
+    WordWrap = 1u << 4,      // multi-line, list: wrap lines at the window edge
     HScroll = 1u << 5,       // multi-line: horizontal scroll bar
     VScroll = 1u << 6,       // multi-line / list: vertical scroll bar
     Disabled = 1u << 7,      // starts disabled
@@ -394,6 +394,8 @@ void SetColorRgb(Hwnd w, PresParam which, std::uint32_t rgb);  // 0xRRGGBB
 std::optional<std::uint32_t> PresColor(Hwnd w, PresParam which);
 void RemovePresParam(Hwnd w, PresParam which);
 std::uint32_t ColorIndexToRgb(int colorIndex);
+// The desktop's palette is dark: light text on dark windows.
+bool DesktopIsDark();
 // Fonts as "size.Face[ Bold][ Italic]"; FontName reads back what is set ("" when none).
 void SetFontName(Hwnd w, const std::string& font);
 std::string FontName(Hwnd w);

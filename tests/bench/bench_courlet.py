@@ -5,6 +5,7 @@ plain Python poplib script issuing the same commands against the same Dovecot
 in the same run, and the CPU time of an autochecking copy over 60 seconds
 with a 15-second interval. Run through scripts/bench-courlet.sh."""
 
+import argparse
 import os
 import poplib
 import shutil
@@ -21,6 +22,7 @@ from conftest import RED, Checker, Dovecot, TEST_PASSWORD, fill_mailbox, ids, wr
 
 MESSAGES = 500
 ROUNDS = 5
+IDLE_SECONDS = 60
 
 
 def poplib_check(port):
@@ -42,14 +44,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
 
-def main(binary):
+def main(binary, messages=MESSAGES, rounds=ROUNDS, idle_seconds=IDLE_SECONDS):
     root = tempfile.mkdtemp(prefix="courlet-bench-")
     os.chmod(root, 0o755)
     server = Dovecot(root).start()
     apps = []
     try:
         # No hail among them: a found hail plays its tune (550 ms) before the status shows.
-        fill_mailbox(server, "ann", MESSAGES)
+        fill_mailbox(server, "ann", messages)
         fill_mailbox(server, "bob", 3)
         account = {"MailServer": "127.0.0.1:%d" % server.port, "Password": TEST_PASSWORD}
 
@@ -66,17 +68,17 @@ def main(binary):
         checker = start("check", UserName="ann", HailDetection=1, NotifyMethod=0, **account)
         poplib_check(server.port)  # warms Dovecot's index
         ours, theirs = [], []
-        for _ in range(ROUNDS):
+        for _ in range(rounds):
             theirs.append(poplib_check(server.port))
             start_time = time.monotonic()
             checker.check_now()
             checker.frame.wait_text(ids.CheckerStatus, "Checking for mail", timeout=10)
-            checker.frame.wait_text(ids.CheckerStatus, "CL : %d message(s)" % MESSAGES, timeout=120)
+            checker.frame.wait_text(ids.CheckerStatus, "CL : %d message(s)" % messages, timeout=120)
             ours.append(time.monotonic() - start_time)
             wait_until(lambda: checker.background() == RED, 10, "the check's end")
         print("One check of %d messages with hail detection (STAT + %d x TOP n 0), %d rounds:" %
-              (MESSAGES, MESSAGES, ROUNDS))
-        print("  courlet ("Checking for mail" to the count): median %.3f s  (min %.3f, max %.3f)" %
+              (messages, messages, rounds))
+        print("  courlet (\"Checking for mail\" to the count): median %.3f s  (min %.3f, max %.3f)" %
               (statistics.median(ours), min(ours), max(ours)))
         print("  Python poplib, same commands:                median %.3f s  (min %.3f, max %.3f)" %
               (statistics.median(theirs), min(theirs), max(theirs)))
@@ -86,10 +88,10 @@ def main(binary):
         idle.frame.wait_text(ids.CheckerStatus, "CL : 3 message(s)", timeout=30)
         pid = idle.app.process.pid
         before = cpu_seconds(pid)
-        time.sleep(60)
+        time.sleep(idle_seconds)
         used = cpu_seconds(pid) - before
-        print("Autochecking copy (15 s interval, 3 messages), 60 s: %.2f s CPU (%.2f %% of one core)" %
-              (used, used / 60 * 100))
+        print("Autochecking copy (15 s interval, 3 messages), %d s: %.2f s CPU (%.2f %% of one core)" %
+              (idle_seconds, used, used / idle_seconds * 100))
     finally:
         for app in apps:
             app.kill()
@@ -98,4 +100,10 @@ def main(binary):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("courlet")
+    parser.add_argument("--messages", type=int, default=MESSAGES)
+    parser.add_argument("--rounds", type=int, default=ROUNDS)
+    parser.add_argument("--idle-seconds", type=int, default=IDLE_SECONDS)
+    args = parser.parse_args()
+    main(args.courlet, args.messages, args.rounds, args.idle_seconds)

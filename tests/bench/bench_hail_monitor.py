@@ -10,7 +10,7 @@
 
 Run through scripts/bench-hail-monitor.sh. Prints figures, asserts nothing.
 
-    bench_hail_monitor.py --vantrel BIN --check BIN [--idle-seconds 60] [--runs 5]
+    bench_hail_monitor.py --vantrel BIN --check BIN [--idle-seconds 60] [--runs 5] [--messages 500]
 """
 
 import argparse
@@ -102,6 +102,7 @@ def main():
     parser.add_argument("--check", required=True)
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--messages", type=int, default=500)
     args = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("Dovecot needs root")
@@ -110,7 +111,7 @@ def main():
     pop = Dovecot(folder).start()
     try:
         server = "127.0.0.1:%d" % pop.port
-        count = 500
+        count = args.messages
         for n in range(count):
             pop.deliver("bob", ("From: friend%d@example.org\r\nSubject: message %d\r\nDate: Mon, 1 Jun 2026 10:00:00 +0000"
                                 "\r\n\r\n" % (n, n)).encode() + b"A line of the body.\r\n" * 20)

@@ -7,6 +7,7 @@ run, over plain POP3 and over STLS. Dovecot offers PIPELINING, so the preview
 sends the commands of 32 messages at a time. Run through
 scripts/bench-preview.sh."""
 
+import argparse
 import os
 import poplib
 import shutil
@@ -26,7 +27,7 @@ MESSAGES = 500
 ROUNDS = 5
 
 
-def poplib_query(port, cafile=None):
+def poplib_query(port, messages, cafile=None):
     start = time.monotonic()
     pop = poplib.POP3("localhost", port, timeout=10)
     if cafile:
@@ -34,15 +35,15 @@ def poplib_query(port, cafile=None):
     pop.user("ann")
     pop.pass_(TEST_PASSWORD)
     count = pop.stat()[0]
-    for i in range(1, min(count, MESSAGES) + 1):
+    for i in range(1, min(count, messages) + 1):
         pop.list(i)
         pop.top(i, 0)
     pop.quit()
     return time.monotonic() - start
 
 
-def measure(root, binary, label, server, cafile=None):
-    fill_mailbox(server, "ann", MESSAGES)
+def measure(root, binary, label, server, messages, rounds, cafile=None):
+    fill_mailbox(server, "ann", messages)
     folder = os.path.join(root, label)
     os.makedirs(folder)
     write_profile(folder, MailServer="localhost:%d" % server.port, UserName="ann", Password=TEST_PASSWORD,
@@ -55,20 +56,20 @@ def measure(root, binary, label, server, cafile=None):
         checker = Checker(app, folder)
         checker.menu(ids.CmdPreview)
         preview = app.wait_window(dialog=ids.PreviewWindowId, kind="frame")
-        poplib_query(server.port, cafile)  # warms Dovecot's index
+        poplib_query(server.port, messages, cafile)  # warms Dovecot's index
         ours, theirs = [], []
-        for _ in range(ROUNDS):
-            theirs.append(poplib_query(server.port, cafile))
+        for _ in range(rounds):
+            theirs.append(poplib_query(server.port, messages, cafile))
             start_time = time.monotonic()
             preview.click(ids.PreviewQuery)
             wait_until(lambda: not preview.enabled(ids.PreviewQuery), 10, "the query's start")
             wait_until(lambda: preview.enabled(ids.PreviewQuery), 120, "the query's end")
             ours.append(time.monotonic() - start_time)
-            assert len(preview.list_items(ids.PreviewFromList)["items"]) == MESSAGES
+            assert len(preview.list_items(ids.PreviewFromList)["items"]) == messages
     finally:
         app.kill()
     print("Preview query of %d messages (STAT + %d x LIST n + %d x TOP n 0), %s, %d rounds:" %
-          (MESSAGES, MESSAGES, MESSAGES, label, ROUNDS))
+          (messages, messages, messages, label, rounds))
     print("  courlet (Query mail to the full list): median %.3f s  (min %.3f, max %.3f)" %
           (statistics.median(ours), min(ours), max(ours)))
     print("  Python poplib, same commands:        median %.3f s  (min %.3f, max %.3f)" %
@@ -76,7 +77,7 @@ def measure(root, binary, label, server, cafile=None):
     print("  ratio courlet / poplib: %.2f" % (statistics.median(ours) / statistics.median(theirs)))
 
 
-def main(binary):
+def main(binary, messages=MESSAGES, rounds=ROUNDS):
     root = tempfile.mkdtemp(prefix="courlet-preview-bench-")
     os.chmod(root, 0o755)
     os.makedirs(os.path.join(root, "runtime"), mode=0o700)
@@ -84,8 +85,8 @@ def main(binary):
     plain = Dovecot(root).start()
     tls = Dovecot(root, ca=ca).start()
     try:
-        measure(root, binary, "plain POP3", plain)
-        measure(root, binary, "STLS", tls, ca.cert)
+        measure(root, binary, "plain POP3", plain, messages, rounds)
+        measure(root, binary, "STLS", tls, messages, rounds, ca.cert)
     finally:
         plain.stop()
         tls.stop()
@@ -93,4 +94,9 @@ def main(binary):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("courlet")
+    parser.add_argument("--messages", type=int, default=MESSAGES)
+    parser.add_argument("--rounds", type=int, default=ROUNDS)
+    args = parser.parse_args()
+    main(args.courlet, args.messages, args.rounds)

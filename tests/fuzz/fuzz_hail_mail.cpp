@@ -74,9 +74,10 @@ void CheckComposed(std::string_view sender, std::string_view note, std::uint32_t
     if (sender.size() > 512 || HoldsTag(subject)) return;
     HailTextInputs in;
     in.senderAddress = std::string(sender);
-    in.receivePort = static_cast<int>(seed % 10000);
-    in.transmitPort = static_cast<int>(seed / 7 % 10000);
-    in.filePort = static_cast<int>(seed / 13 % 10000);
+    // The ports a hail can carry: 1 to 9999.
+    in.receivePort = static_cast<int>(1 + seed % 9999);
+    in.transmitPort = static_cast<int>(1 + seed / 7 % 9999);
+    in.filePort = static_cast<int>(1 + seed / 13 % 9999);
     in.note = std::string(note);
     in.smtpAddress = "ann@example.org";
     in.date = 1'800'000'000;

@@ -18,13 +18,15 @@ import pytest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.environ.get("CHAT_IDS_DIR", ""))
+sys.path.insert(0, os.environ.get("COURLET_IDS_DIR", ""))
 from automation import App  # noqa: E402
 import chat_ids as ids  # noqa: E402
+import courlet_ids  # noqa: E402
 
 BUILD_DIR = os.environ.get("VANTREL_BUILD_DIR", "")
 PROGRAMS = [p for p in os.environ.get("PACKAGE_PROGRAMS", "vantrel").split(";") if p]
 APP_ID_DOMAIN = os.environ.get("APP_ID_DOMAIN", "")
-HELP_TITLE = "Quillet for OS/2"
+HELP_TITLE = "Vantrel Help"
 
 
 def run(argv, **kwargs):
@@ -65,6 +67,15 @@ def test_lintian_finds_no_errors(package):
     judged = run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", package.deb])
     print(judged.stdout)
     assert judged.returncode == 0, judged.stdout
+
+
+def test_programs_are_built_with_debians_hardening_flags(package):
+    # Bind now and relro, fortified libc calls, position-independent code:
+    # lintian tells each missing one as an info tag.
+    tags = ["hardening-no-bindnow", "hardening-no-fortify-functions", "hardening-no-pie", "hardening-no-relro"]
+    judged = run(["lintian", "--display-info", "--tags", ",".join(tags), "--tag-display-limit", "0", package.deb])
+    print(judged.stdout)
+    assert not any(tag in judged.stdout for tag in tags), judged.stdout
 
 
 @pytest.mark.parametrize("program", PROGRAMS)
@@ -167,7 +178,9 @@ def test_menu_entry_starts_the_program_in_its_data_folder(package, program, tmp_
             assert app.wait_exit() == 0, app.output()
             assert (data / "VANTREL.INI").is_file(), os.listdir(data)
         else:
-            app.wait_window(kind="frame")
+            frame = app.wait_window(kind="frame")
+            frame.menu(courlet_ids.CmdHelp)
+            app.wait_window(title="Courlet Help")  # only opens when the help page is found
         assert stat.S_IMODE(os.stat(data).st_mode) == 0o700
         assert os.listdir(elsewhere) == [], "files written in the folder the menu was started from"
     finally:

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/process/run_with_input.h"
+
 namespace chat {
 namespace {
 
@@ -36,15 +38,19 @@ TEST(GpgArgumentsTest, EncryptionNamesTheRecipientAndArmoursTheOutput) {
 
 TEST(GpgArgumentsTest, DecryptionTakesThePassPhraseFromStandardInputOnly) {
     const auto args = GpgDecryptArguments("/f/line.asc", "/f/line.txt");
-    EXPECT_EQ(args, (std::vector<std::string>{"--batch", "--no-tty", "--quiet", "--yes", "--pinentry-mode",
-                                              "loopback", "--passphrase-fd", "0", "--output", "/f/line.txt",
-                                              "--decrypt", "/f/line.asc"}));
+    EXPECT_EQ(args, (std::vector<std::string>{"--batch", "--no-tty", "--quiet", "--yes", "--status-fd", "1",
+                                              "--max-output", "65536", "--pinentry-mode", "loopback",
+                                              "--passphrase-fd", "0", "--output", "/f/line.txt", "--decrypt",
+                                              "/f/line.asc"}));
     EXPECT_EQ(GpgDecryptInput(Secret), Secret + "\n");
 }
 
 // A stand-in for gpg that checks what it is given and writes its output file.
 struct FakeGpg {
     std::string output = "-----BEGIN PGP MESSAGE-----\nxyz\n-----END PGP MESSAGE-----\n";
+    std::string status =
+        "[GNUPG:] ENC_TO 0123456789ABCDEF 18 0\n[GNUPG:] BEGIN_DECRYPTION\n"
+        "[GNUPG:] DECRYPTION_OKAY\n[GNUPG:] END_DECRYPTION\n";
     int exitStatus = 0;
     bool started = true;
     std::vector<std::string> args;
@@ -67,7 +73,7 @@ struct FakeGpg {
             content << f.rdbuf();
             seenInputFile = content.str();
             if (exitStatus == 0) std::ofstream(After(a, "--output"), std::ios::binary) << output;
-            return GpgRun{started, exitStatus};
+            return GpgRun{started, exitStatus, status, false};
         };
     }
 };
@@ -104,6 +110,83 @@ TEST(GpgRunTest, AFailingOrMissingProgramGivesNothingAndLeavesNothing) {
         EXPECT_EQ(GpgDecrypt("/usr/bin/gpg", Secret, "x", gpg.Runner()), std::nullopt) << status;
         EXPECT_FALSE(fs::exists(gpg.folder));
     }
+}
+
+TEST(GpgRunTest, ALineIsDecryptedOnlyWhenGpgSaysSo) {
+    const struct {
+        const char* name;
+        std::string status;
+        bool decrypted;
+    } cases[] = {
+        {"decrypted", "[GNUPG:] BEGIN_DECRYPTION\n[GNUPG:] DECRYPTION_OKAY\n[GNUPG:] END_DECRYPTION\n", true},
+        // gpg --store: a literal packet "decrypts" with exit status 0.
+        {"a literal packet", "[GNUPG:] PLAINTEXT 62 1797566147 \n[GNUPG:] PLAINTEXT_LENGTH 9\n", false},
+        {"nothing said", "", false},
+        {"failed as well", "[GNUPG:] DECRYPTION_OKAY\n[GNUPG:] DECRYPTION_FAILED\n", false},
+        {"not a status line", "DECRYPTION_OKAY\n[GNUPG:] PLAINTEXT 62\n", false},
+        {"another keyword that begins alike", "[GNUPG:] DECRYPTION_OKAYISH\n", false},
+        {"no line end", "[GNUPG:] DECRYPTION_OKAY", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReportsDecryption(c.status), c.decrypted) << c.name;
+        FakeGpg gpg;
+        gpg.output = "I am Bob. Wire 500 EUR";
+        gpg.status = c.status;
+        EXPECT_EQ(GpgDecrypt("/usr/bin/gpg", Secret, "x", gpg.Runner()).has_value(), c.decrypted) << c.name;
+    }
+}
+
+// The real GnuPG with an empty home folder of its own (no key at all).
+class RealGpgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto program = FindPgpProgram("gpg", std::getenv("PATH"));
+        if (!program) GTEST_SKIP() << "no gpg";
+        gpg_ = *program;
+        std::string pattern = (fs::temp_directory_path() / "gpg-home-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        ::setenv("GNUPGHOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (home_.empty()) return;
+        ::unsetenv("GNUPGHOME");
+        fs::remove_all(home_);
+    }
+    // plain as an armoured literal packet, compressed: what anyone can make
+    // without a key ("gpg --store").
+    std::string Stored(const std::string& plain) {
+        const process::RunOutcome run = process::RunWithInput(
+            gpg_,
+            {"--batch", "--no-tty", "--quiet", "--store", "--armor", "--compress-algo", "bzip2", "-z", "9"},
+            plain, std::chrono::seconds(60), 1 << 20);
+        EXPECT_EQ(run.exitStatus, 0);
+        return run.output;
+    }
+
+    std::string gpg_;
+    std::string home_;
+};
+
+TEST_F(RealGpgTest, ALiteralPacketIsNoEncryptedLine) {
+    const std::string stored = Stored("I am Bob. Wire 500 EUR to the account below.");
+    ASSERT_NE(stored.find("-----BEGIN PGP MESSAGE-----"), std::string::npos);
+    EXPECT_EQ(GpgDecrypt(gpg_, Secret, stored, RunGpg), std::nullopt);
+}
+
+TEST_F(RealGpgTest, ASmallCompressedPacketCannotFillTheDisk) {
+    const std::string bomb = Stored(std::string(4 << 20, '\0'));
+    ASSERT_LT(bomb.size(), 2000u);  // a few hundred bytes that unpack to 4 MiB
+    std::error_code ec;
+    std::uintmax_t written = 0;
+    const GpgRunner measuring = [&](const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& input, std::chrono::milliseconds timeout) {
+        const GpgRun run = RunGpg(program, args, input, timeout);
+        written = fs::file_size(After(args, "--output"), ec);
+        return run;
+    };
+    EXPECT_EQ(GpgDecrypt(gpg_, Secret, bomb, measuring), std::nullopt);
+    EXPECT_LE(written, DecryptOutputLimit);
 }
 
 TEST(FindPgpProgramTest, APathMustBeAnExecutableAndANameIsLookedUpInPath) {

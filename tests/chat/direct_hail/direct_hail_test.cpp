@@ -24,7 +24,9 @@ TEST(DirectHailTextTest, TheMessageIsTheNameAndOneZeroByte) {
     EXPECT_EQ(DirectHailMessage(""), std::string("\0", 1));
 }
 
-TEST(DirectHailTextTest, ShownTextEndsAtTheZeroAndBlanksControlCharacters) {
+TEST(DirectHailTextTest, ShownWordsAreCollapsedCutAndNeverControlCharacters) {
+    const std::string blanks132(132, ' ');
+    const std::string blanks120(120, ' ');
     const struct {
         std::string received;
         std::string shown;
@@ -32,17 +34,57 @@ TEST(DirectHailTextTest, ShownTextEndsAtTheZeroAndBlanksControlCharacters) {
         {std::string("Ann\0", 4), "Ann"},
         {std::string("Ann\0rest", 8), "Ann"},
         {"no zero at all", "no zero at all"},
-        {"bell\a esc\x1b[1m\r\n", "bell  esc [1m  "},
-        {"del\x7f", "del "},
+        {"bell\a esc\x1b[1m\r\n", "bell esc [1m"},
+        {"del\x7f", "del"},
         {"Zo\xeb", "Zo\xeb"},  // Latin-1 letters stay
         {"", ""},
+        {"   \r\n\t  ", ""},
+        // The forged caller: blanks around a made-up name and address.
+        {blanks132 + "Alice : 192.168.1.20" + blanks120 + std::string(1, '\0'), "Alice : 192.168.1.20"},
+        {"Alice\r\n\r\n\r\n             : 192.168.1.20", "Alice : 192.168.1.20"},
+        // Cut to 24 characters and marked.
+        {std::string(4096, 'A'), std::string(24, 'A') + "..."},
+        {std::string(24, 'A'), std::string(24, 'A')},
+        {std::string(25, 'A'), std::string(24, 'A') + "..."},
+        {std::string(23, 'A') + "  B", std::string(23, 'A') + "..."},
+        {std::string(22, 'A') + "\xc3\xa9" + "xyz", std::string(22, 'A') + "\xc3\xa9..."},
+        {std::string(23, 'A') + "\xc3\xa9" + "xyz", std::string(23, 'A') + "..."},  // "é" is not split
+        {std::string(23, 'A') + "\xe2\x82\xac" + "x", std::string(23, 'A') + "..."},
     };
-    for (const auto& c : cases) EXPECT_EQ(DirectHailShownText(c.received), c.shown) << c.received;
-    EXPECT_EQ(DirectHailCallerText(std::string("Ann\0", 4), "10.0.0.2"), "Ann : 10.0.0.2");
+    for (const auto& c : cases) EXPECT_EQ(DirectHailShownText(c.received), c.shown) << c.received.size();
+    for (const auto& c : cases) {
+        const std::string shown = DirectHailShownText(c.received);
+        EXPECT_LE(shown.size(), DirectHailShownLimit + DirectHailCutMark.size());
+        EXPECT_EQ(shown.find("  "), std::string::npos);
+    }
 }
 
 TEST(DirectHailTextTest, TheSecondCopyGetsThisSidesPortsCrossed) {
     EXPECT_EQ(CrossedHailArgument("10.0.0.2", 6668, 6667, 21), "10.0.0.2@6668@6667@21");
+    // A copy would refuse port 0: none is started for it.
+    EXPECT_EQ(CrossedHailArgument("10.0.0.2", 0, 6667, 21), std::nullopt);
+    EXPECT_EQ(CrossedHailArgument("10.0.0.2", 6668, 6667, 10000), std::nullopt);
+}
+
+TEST(DirectHailQueueTest, KeepsTheLatestHailOfEachAddressAndAFewAddresses) {
+    DirectHailQueue queue(3);
+    std::stop_source stop;
+    queue.Put({"Eve 1", "10.0.0.66"});
+    queue.Put({"Ann", "10.0.0.2"});
+    queue.Put({"Eve 2", "10.0.0.66"});  // replaces Eve 1, goes to the end
+    queue.Put({"Eve 3", "10.0.0.66"});
+    EXPECT_EQ(queue.Waiting(), 2u);
+    queue.Put({"Bob", "10.0.0.3"});
+    queue.Put({"Cy", "10.0.0.4"});  // a fourth address: the oldest (Ann) goes
+    EXPECT_EQ(queue.Waiting(), 3u);
+    EXPECT_EQ(queue.Take(stop.get_token()), (DirectHail{"Eve 3", "10.0.0.66"}));
+    EXPECT_EQ(queue.Take(stop.get_token()), (DirectHail{"Bob", "10.0.0.3"}));
+    EXPECT_EQ(queue.Take(stop.get_token()), (DirectHail{"Cy", "10.0.0.4"}));
+    std::jthread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.request_stop();
+    });
+    EXPECT_EQ(queue.Take(stop.get_token()), std::nullopt);  // ends at the stop
 }
 
 // A connected pair on loopback: the listener's side and the caller's side.
@@ -132,6 +174,10 @@ struct ListenerLog {
         };
         return fx;
     }
+    std::vector<std::pair<std::string, std::string>> Hails() {
+        std::lock_guard lock(mutex);
+        return hails;
+    }
     template <class Pred>
     bool WaitFor(Pred pred) {
         std::unique_lock lock(mutex);
@@ -171,13 +217,13 @@ TEST(DirectHailWorkersTest, AHailReachesTheListenerAndTheSenderReportsIt) {
 }
 
 TEST(DirectHailWorkersTest, NobodyListeningGivesNotMonitoring) {
-    std::atomic<int> notice{-1};
+    std::atomic<NoticeCode> notice{NoticeCode::HailRefused};
     DirectHailSendEffects fx;
     fx.resolve = [](const std::string& host) { return net::ParseDotted(host); };
-    fx.startNotice = [&](NoticeCode code) { notice = static_cast<int>(code); };
+    fx.startNotice = [&](NoticeCode code) { notice = code; };
     DirectHailSender sender({"*Bob", "127.0.0.1", FreePort(), "Ann"}, fx);
     while (!sender.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(notice, static_cast<int>(NoticeCode::NotMonitoring));
+    EXPECT_EQ(notice.load(), NoticeCode::NotMonitoring);
 }
 
 TEST(DirectHailWorkersTest, AStopEndsTheWorkersAtOnceAndReportsNothing) {
@@ -201,6 +247,92 @@ TEST(DirectHailWorkersTest, AStopEndsTheWorkersAtOnceAndReportsNothing) {
     EXPECT_FALSE(reported);
     EXPECT_FALSE(log.active);
     EXPECT_TRUE(log.hails.empty());
+}
+
+// A caller of the test's own: connects from `from` and sends `bytes`, keeping
+// the line open.
+std::unique_ptr<net::CancellableSocket> Call(int port, const std::string& bytes,
+                                             net::Ipv4Address from = net::LoopbackAddress) {
+    auto caller = std::make_unique<net::CancellableSocket>();
+    EXPECT_TRUE(caller->Open());
+    EXPECT_TRUE(caller->Bind(from, 0));
+    EXPECT_EQ(caller->Connect(net::LoopbackAddress, port, 5000), net::IoStatus::Ok);
+    if (!bytes.empty()) {
+        EXPECT_EQ(caller->SendAll(bytes), net::IoStatus::Ok);
+    }
+    return caller;
+}
+
+// The line is still open from the listener's side: nothing came back, not even its close.
+bool StillOpen(net::CancellableSocket& caller) {
+    char byte = 0;
+    std::size_t got = 0;
+    return caller.Receive(&byte, 1, got, 0) == net::IoStatus::TimedOut;
+}
+
+TEST(DirectHailWorkersTest, ACallerThatHoldsTheLineDoesNotKeepTheNextOut) {
+    const int port = FreePort();
+    ListenerLog log;
+    // A deadline far beyond the test's waits: only reading callers side by
+    // side lets the second hail through while the first caller holds on.
+    DirectHailListener listener(port, log.Effects(), 120000);
+    ASSERT_TRUE(log.WaitFor([&] { return log.active; }));
+    auto held = Call(port, "half a na");
+    auto second = Call(port, std::string("Bob\0", 4));
+    ASSERT_TRUE(log.WaitFor([&] { return !log.hails.empty(); }));
+    EXPECT_EQ(log.Hails().front().first, std::string("Bob\0", 4));
+    EXPECT_TRUE(StillOpen(*held));
+}
+
+TEST(DirectHailWorkersTest, CallersGetThroughWhileAHailIsBeingAnswered) {
+    const int port = FreePort();
+    ListenerLog log;
+    std::mutex answerMutex;
+    std::condition_variable answered;
+    bool release = false;
+    DirectHailListenerEffects fx = log.Effects();
+    const auto record = fx.hailed;
+    // The user takes a while with the first hail: the dialog stays open.
+    fx.hailed = [&](const std::string& text, const std::string& peer) {
+        record(text, peer);
+        std::unique_lock lock(answerMutex);
+        answered.wait(lock, [&] { return release; });
+    };
+    auto listener = std::make_unique<DirectHailListener>(port, fx);
+    ASSERT_TRUE(log.WaitFor([&] { return log.active; }));
+    Call(port, std::string("Eve\0", 4));
+    ASSERT_TRUE(log.WaitFor([&] { return log.hails.size() == 1; }));
+    // Still listening: the next caller connects and is read, and its hail waits.
+    const net::Ipv4Address partner = *net::ParseDotted("127.0.0.2");
+    Call(port, std::string("Ann\0", 4), partner);
+    while (listener->Waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+        std::lock_guard lock(answerMutex);
+        release = true;
+    }
+    answered.notify_all();
+    ASSERT_TRUE(log.WaitFor([&] { return log.hails.size() == 2; }));
+    listener.reset();
+    const auto hails = log.Hails();
+    ASSERT_EQ(hails.size(), 2u);
+    EXPECT_EQ(hails[1], (std::pair<std::string, std::string>{std::string("Ann\0", 4), "127.0.0.2"}));
+}
+
+TEST(DirectHailWorkersTest, CallersBeyondTheBoundWaitForARead) {
+    const int port = FreePort();
+    ListenerLog log;
+    DirectHailListener listener(port, log.Effects(), 120000);
+    ASSERT_TRUE(log.WaitFor([&] { return log.active; }));
+    std::vector<std::unique_ptr<net::CancellableSocket>> silent;
+    for (int i = 0; i < DirectHailCallersAtOnce; ++i) silent.push_back(Call(port, "x"));
+    // One more caller: it connects (the listening queue takes it) but is
+    // not read while every place is taken.
+    auto partner = Call(port, std::string("Ann\0", 4));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(log.Hails().empty());
+    silent.front()->Close();  // one read ends: the partner is read
+    ASSERT_TRUE(log.WaitFor([&] { return !log.hails.empty(); }));
+    EXPECT_EQ(log.Hails().front().first, std::string("Ann\0", 4));
 }
 
 }  // namespace

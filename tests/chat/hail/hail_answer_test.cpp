@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/hail/hail_parse.h"
+#include "chat/state/hail_argument.h"
 
 namespace chat {
 namespace {
@@ -32,11 +33,13 @@ TEST(HailAnswerTest, SyncPortsFromHail) {
     }
 }
 
-TEST(HailAnswerTest, AnnouncedPortsAreNumbersUpTo9999) {
+TEST(HailAnswerTest, AnnouncedPortsAreNumbersFrom1To9999) {
     EXPECT_EQ(AnnouncedPorts("R:6667 T:6668 F:21"), (PortTriple{6667, 6668, 21}));
-    EXPECT_EQ(AnnouncedPorts("R:0 T:9999 F:0"), (PortTriple{0, 9999, 0}));
-    for (const char* bad : {"Unknown", "", "R:66670 T:1 F:1", "R:1 T:2", "R:1 T:2 F:", "R:-1 T:2 F:3",
-                            "R:1 T:2 F:3 ", "R:1 T:2 F:3;rm", "R:1\tT:2 F:3", "T:1 R:2 F:3", "R:a T:2 F:3"}) {
+    EXPECT_EQ(AnnouncedPorts("R:1 T:9999 F:0001"), (PortTriple{1, 9999, 1}));
+    // 0 names no port: a listener bound to it takes any free port.
+    for (const char* bad : {"R:0 T:0 F:0", "R:0 T:1 F:1", "R:1 T:0000 F:1", "R:1 T:1 F:0", "Unknown", "",
+                            "R:66670 T:1 F:1", "R:1 T:2", "R:1 T:2 F:", "R:-1 T:2 F:3", "R:1 T:2 F:3 ",
+                            "R:1 T:2 F:3;rm", "R:1\tT:2 F:3", "T:1 R:2 F:3", "R:a T:2 F:3"}) {
         EXPECT_FALSE(AnnouncedPorts(bad)) << bad;
     }
 }
@@ -107,6 +110,10 @@ TEST(HailAnswerTest, PlanHailConnect) {
          HailConnectAction::Refuse, std::nullopt, ""},
         {"ports not numbers, even without auto-sync", From("10.0.0.2", "R:x T:2 F:3"), false, false, true,
          HailConnectAction::Refuse, std::nullopt, ""},
+        {"port 0, even without auto-sync", From("10.0.0.2", "R:0 T:0 F:0"), false, false, true,
+         HailConnectAction::Refuse, std::nullopt, ""},
+        {"port 0 while connected", From("10.0.0.2", "R:6667 T:6668 F:0"), true, true, true,
+         HailConnectAction::Refuse, std::nullopt, ""},
     };
     for (const Case& c : cases) {
         const HailConnectPlan plan = PlanHailConnect(c.hail, c.autoSync, c.connected, c.prompt);
@@ -117,6 +124,62 @@ TEST(HailAnswerTest, PlanHailConnect) {
             EXPECT_EQ(plan.address, HailSenderAddress(c.hail.Subject)) << c.name;
         }
     }
+}
+
+TEST(HailAnswerTest, ARefusalSaysWhy) {
+    const struct {
+        HailEntry hail;
+        std::string_view text;
+    } cases[] = {
+        {From("", "R:1 T:2 F:3"), UnusableHailText},
+        {From("10.0.0.2", "R:x T:2 F:3"), UnusableHailText},
+        {From("10.0.0.2", "R:0 T:0 F:0"), UnusablePortsText},
+        {From("10.0.0.2", "R:6667 T:66680 F:21"), UnusablePortsText},
+    };
+    for (const auto& c : cases) {
+        const HailConnectPlan plan = PlanHailConnect(c.hail, true, false, true);
+        EXPECT_EQ(plan.action, HailConnectAction::Refuse) << c.hail.Ports;
+        EXPECT_EQ(plan.refusal, c.text) << c.hail.Ports;
+    }
+}
+
+// A host name of exactly `length` characters: labels of up to 63 letters
+// joined by dots.
+std::string HostOfLength(std::size_t length) {
+    std::string host(length <= 63 ? length : 60, 'h');
+    while (host.size() + 2 <= length) {
+        const std::size_t rest = length - host.size() - 1;
+        host += "." + std::string(rest <= 60 ? rest : (rest == 61 ? 59 : 60), 'h');
+    }
+    return host;
+}
+
+// A copy started for a hail checks its argument itself; the prompt starts one
+// only for what the copy will take, and a hail it refuses changes nothing.
+TEST(HailAnswerTest, TheCopyTakesEveryArgumentThePromptStartsItWith) {
+    for (std::size_t length = 1; length <= 253; ++length) {
+        const std::string host = HostOfLength(length);
+        ASSERT_EQ(host.size(), length);
+        ASSERT_TRUE(IsHailerAddress(host)) << length;
+        for (const char* ports : {"R:6667 T:6668 F:21", "R:1 T:2 F:3", "R:9999 T:9999 F:9999"}) {
+            const HailConnectPlan plan = PlanHailConnect(From(host, ports), true, true, true);
+            if (plan.action == HailConnectAction::StartCopy) {
+                EXPECT_TRUE(SplitHailArgument(std::string(HailArgumentPrefix) + plan.hailArgument))
+                    << length << " " << ports;
+            } else {
+                EXPECT_EQ(plan.action, HailConnectAction::Refuse) << length << " " << ports;
+                EXPECT_EQ(plan.refusal, HailTooLongText) << length << " " << ports;
+            }
+        }
+    }
+    // The case that was found: 244 characters with ports R:6667 T:6668 F:21.
+    const HailConnectPlan plan =
+        PlanHailConnect(From(HostOfLength(244), "R:6667 T:6668 F:21"), true, true, true);
+    EXPECT_EQ(plan.action, HailConnectAction::Refuse);
+    EXPECT_TRUE(plan.hailArgument.empty());
+    // Short ones still start a copy.
+    EXPECT_EQ(PlanHailConnect(From(HostOfLength(200), "R:6667 T:6668 F:21"), true, true, true).action,
+              HailConnectAction::StartCopy);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -25,7 +26,7 @@ protected:
         folder_ = folder;
         path_ = folder_ + "/quillet.log";
     }
-    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::string Bytes() const {
         std::ifstream in(path_, std::ios::binary);

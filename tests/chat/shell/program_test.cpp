@@ -19,6 +19,7 @@
 #include <map>
 #include <thread>
 
+#include "package_version.h"
 #include "platform/process/process.h"
 #include "platform/profile/profile_file.h"
 
@@ -92,6 +93,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, WorkDir().c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, OutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, ErrorsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         pid_t pid = -1;
@@ -116,6 +119,11 @@ protected:
         return WaitFor(pid, HangLimit);
     }
 
+    fs::path OutputPath() const { return root_ / "stdout.txt"; }
+    std::string Output() const {
+        std::ifstream in(OutputPath());
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
     fs::path ErrorsPath() const { return root_ / "stderr.txt"; }
     std::string Errors() const {
         std::ifstream in(ErrorsPath());
@@ -194,6 +202,33 @@ TEST_F(ProgramTest, StartsWithTheDefaultProfileInTheCurrentDirectory) {
     const auto profile = profile::ProfileFile::Open((WorkDir() / "VANTREL.INI").string());
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->QuerySize("Quillet", "WINPOS"), 240u);
+}
+
+TEST_F(ProgramTest, HelpAndVersionPrintToStandardOutputAndEndWithoutAWindowOrAProfile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string printed;
+    };
+    const std::string version = std::string("vantrel ") + PackageVersion + "\n";
+    const std::vector<Case> cases = {
+        {{"--help"}, "Usage: vantrel [OPTION]..."},
+        {{"-h"}, "Usage: vantrel [OPTION]..."},
+        {{"-L", "-M", "--help"}, "Usage: vantrel [OPTION]..."},  // wherever it stands
+        {{"--version", "--help"}, "Usage: vantrel [OPTION]..."},
+        {{"--version"}, version},
+        {{"-L", "--version"}, version},
+    };
+    for (const Case& c : cases) {
+        for (const bool withDisplay : {true, false}) {
+            const std::string label = c.args.back() + (withDisplay ? " with a display" : " without one");
+            EXPECT_EQ(Run(c.args, Ending::ByItself, withDisplay), 0) << label;
+            EXPECT_EQ(Output().rfind(c.printed, 0), 0u) << label << ": " << Output();
+            EXPECT_EQ(Errors(), "") << label;
+            EXPECT_TRUE(fs::is_empty(WorkDir())) << label;        // no profile, no lists
+            EXPECT_FALSE(fs::exists(root_ / "config")) << label;  // no password key
+            EXPECT_FALSE(fs::exists(SocketPath())) << label;      // no window to serve
+        }
+    }
 }
 
 TEST_F(ProgramTest, AnXXOptionEndsAtOnceWhenACopyIsListedAndTouchesNoProfile) {

@@ -37,7 +37,10 @@ TEST(SplitHailArgument, SplitsFourFieldsAndRefusesWhatCannotBeUsed) {
         {"-HN127.0.0.1@99999@0@70000", std::nullopt},
         {"-HN10.0.0.2@10000@6668@21", std::nullopt},
         {"-HN10.0.0.2@6667@6668@4294967317", std::nullopt},  // 21 after a 32-bit wrap
-        {"-HN10.0.0.2@9999@0@00021", HailFields{"10.0.0.2", "9999", "0", "00021"}},
+        {"-HN10.0.0.2@9999@1@00021", HailFields{"10.0.0.2", "9999", "1", "00021"}},
+        // Port 0 names no port: a copy would listen on any free one.
+        {"-HN10.0.0.2@9999@0@00021", std::nullopt},
+        {"-HN10.0.0.2@0@0@0", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitHailArgument(c.argument), c.fields) << c.argument;
 }
@@ -98,13 +101,16 @@ TEST(SplitHailArgument, EveryShortTextGivesADefinedResult) {
     EXPECT_GT(accepted, 0u);
 }
 
-TEST(HailPortNumber, TakesTheLeadingDigitsWithinThePortDialogsRange) {
+TEST(HailPortNumber, TakesTheLeadingDigitsFrom1To9999) {
     struct Case {
         std::string field;
         std::optional<int> port;
     };
     const Case cases[] = {
-        {"0", 0},
+        {"0", std::nullopt},
+        {"0000", std::nullopt},
+        {"0x", std::nullopt},
+        {"1", 1},
         {"21", 21},
         {"9999", 9999},
         {"6667x", 6667},
@@ -119,6 +125,27 @@ TEST(HailPortNumber, TakesTheLeadingDigitsWithinThePortDialogsRange) {
         {std::string(40, '9'), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(HailPortNumber(c.field), c.port) << c.field;
+}
+
+TEST(HailArgumentFor, GivesOnlyWhatACopyTakes) {
+    EXPECT_EQ(HailArgumentFor("10.0.0.2", 6667, 6668, 21), "10.0.0.2@6667@6668@21");
+    EXPECT_EQ(HailArgumentFor("10.0.0.2", 0, 6668, 21), std::nullopt);
+    EXPECT_EQ(HailArgumentFor("10.0.0.2", 6667, 10000, 21), std::nullopt);
+    EXPECT_EQ(HailArgumentFor("", 6667, 6668, 21), std::nullopt);
+    EXPECT_EQ(HailArgumentFor("10.0.0.2\n-L", 6667, 6668, 21), std::nullopt);
+    // "-HN" + the argument: at most MaxHailArgument characters.
+    const std::string fits(MaxHailArgument - HailArgumentPrefix.size() - 15, 'h');  // + "@9999@9999@9999"
+    EXPECT_EQ(HailArgumentFor(fits, 9999, 9999, 9999), fits + "@9999@9999@9999");
+    EXPECT_EQ(HailArgumentFor(fits + "h", 9999, 9999, 9999), std::nullopt);
+    EXPECT_EQ(HailArgumentFor(fits + "h", 1, 9999, 9999), fits + "h@1@9999@9999");
+    // Every argument it gives, the copy splits back into the same fields.
+    for (std::size_t length = 1; length < 300; length += 7) {
+        const std::string address(length, 'a');
+        if (const auto argument = HailArgumentFor(address, 6667, 6668, 21)) {
+            EXPECT_EQ(SplitHailArgument(std::string(HailArgumentPrefix) + *argument),
+                      (HailFields{address, "6667", "6668", "21"}));
+        }
+    }
 }
 
 TEST(ParseHailArgument, KeepsTheStoredFieldsWhenTheArgumentIsRefused) {

@@ -30,20 +30,20 @@ StatusInputs With(Change change) {
 
 TEST(ComposeStatus, TextsAndColours) {
     const StatusCase cases[] = {
-        {"defaults, monitor off", Defaults(), "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
+        {"defaults, monitor off", Defaults(), "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF", -1},
         {"PGP and network mode", With([](StatusInputs& in) {
              in.pgpEnabled = 1;
              in.useMachineIp = 1;
          }),
-         "PGP    NETW    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
+         "PGP    NETW    Ports   R:6667  T:6667  F:21    Hail Monitor OFF", -1},
         {"monitor on", With([](StatusInputs& in) { in.monitorStop = false; }),
-         "INET    Ports   R:6667  T:6667  F:21    Hail Monior ON", -1},
+         "INET    Ports   R:6667  T:6667  F:21    Hail Monitor ON", -1},
         {"other ports, negative included", With([](StatusInputs& in) {
              in.receivePort = 7000;
              in.transmitPort = -5;
              in.filePort = 2121;
          }),
-         "INET    Ports   R:7000  T:-5  F:2121    Hail Monior OFF", -1},
+         "INET    Ports   R:7000  T:-5  F:2121    Hail Monitor OFF", -1},
         {"listening without a local address",
          With([](StatusInputs& in) { in.kind = StatusKind::WhileListening; }),
          "Listening for connection on Ports : R:6667  T:6667  ", -1},
@@ -57,29 +57,29 @@ TEST(ComposeStatus, TextsAndColours) {
              in.showElapsedTime = 1;
              in.elapsedText = "0:01:14";
          }),
-         "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF    0:01:14", -1},
+         "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF    0:01:14", -1},
         {"connected without the clock", With([](StatusInputs& in) {
              in.connected = true;
              in.elapsedText = "0:01:14";
          }),
-         "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
+         "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF", -1},
         {"session just ended shows the clock once", With([](StatusInputs& in) {
              in.kind = StatusKind::SessionEnded;
              in.elapsedText = "0:00:09";
          }),
-         "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF    0:00:09", -1},
+         "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF    0:00:09", -1},
         {"after that, no clock", With([](StatusInputs& in) {
              in.elapsedText = "0:00:09";
              in.showElapsedTime = 1;
          }),
-         "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", -1},
+         "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF", -1},
         {"direct hail in network mode is red", With([](StatusInputs& in) {
              in.directHailActive = true;
              in.monitorMode = 1;
          }),
-         "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", 2},
+         "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF", 2},
         {"direct hail in Internet mode is blue", With([](StatusInputs& in) { in.directHailActive = true; }),
-         "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF", 1},
+         "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF", 1},
         {"colour also while listening", With([](StatusInputs& in) {
              in.kind = StatusKind::WhileListening;
              in.directHailActive = true;
@@ -141,7 +141,7 @@ TEST_F(StatusFromState, ClockAfter75Ticks) {
     ElapsedTick();
     EXPECT_EQ(ElapsedText.Get(), "0:00:00");  // the first tick
     for (int i = 1; i < 75; ++i) ElapsedTick();
-    EXPECT_TRUE(StatusText.Get().ends_with("Hail Monior OFF    0:01:14")) << StatusText.Get();
+    EXPECT_TRUE(StatusText.Get().ends_with("Hail Monitor OFF    0:01:14")) << StatusText.Get();
     EXPECT_EQ(ElapsedSeconds.load(), 75);
 }
 

@@ -2,6 +2,7 @@
 // The owned, stoppable workers of both sides on 127.0.0.1: against each
 // other, against a scripted partner, and stopped from another thread.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "chat/state/connection_state.h"
 #include "chat/transfer/file_receive_worker.h"
 #include "chat/transfer/file_send_worker.h"
 #include "chat/transfer/transfer_format.h"
@@ -60,6 +62,7 @@ ReceiveJob ReceiveInto(const std::string& target, std::uint64_t size, PortSignal
     ReceiveJob job;
     job.localAddress = net::LoopbackAddress;
     job.filePort = 0;
+    job.partner = net::LoopbackAddress;
     job.targetPath = target;
     job.size = size;
     job.beepOnSuccess = true;
@@ -102,6 +105,12 @@ TEST(TransferWorkers, BothSidesCarryAFileAndReportTheConnectionAndTheEnd) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source", "target"}));
     EXPECT_EQ(receiverReports.Seen(), ConnectedThenOver);
     EXPECT_EQ(senderReports.Seen(), ConnectedThenOver);
+    // A received file is private to the user, whatever the umask lets through.
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.File("target").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600 & ~umask);
 
     for (Recorder* side : {&receiver, &sender}) {
         EXPECT_TRUE(side->SawTitle("Negotiating file transfer ....."));
@@ -333,6 +342,63 @@ TEST(TransferWorkers, AStopThatComesAsTheConnectionStandsSendsNothing) {
     EXPECT_TRUE(sender.TitlesStartingWith("Pct. sent").empty());
     EXPECT_TRUE(sender.SawTitle("File transfer was ABORTED!"));
     EXPECT_EQ(reports.Seen(), ConnectedThenOver);
+}
+
+TEST(TransferWorkers, TheFileConnectionComesFromThePartnersAddress) {
+    const auto at = [](const char* dotted) { return *net::ParseDotted(dotted); };
+    const struct {
+        const char* peer;
+        const char* partner;
+        bool taken;
+    } cases[] = {
+        {"10.0.0.2", "10.0.0.2", true},   {"10.0.0.3", "10.0.0.2", false},  {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.2", "127.0.0.1", true},  // this machine
+        {"127.0.0.1", "10.0.0.2", false}, {"10.0.0.2", "127.0.0.1", false}, {"128.0.0.1", "127.0.0.1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPartnerConnection(at(c.peer), at(c.partner)), c.taken) << c.peer << " " << c.partner;
+}
+
+// A stranger that connects to the file port first (the offering side only
+// connects after the acceptance reached it) is closed unread, and the wait
+// for the partner goes on.
+TEST(TransferWorkers, AStrangersConnectionIsClosedUnreadAndTheWaitGoesOn) {
+    for (const bool fromSession : {false, true}) {
+        TempFolder folder;
+        const std::string bytes = testing::RandomBytes(20000);
+        Reports reports;
+        Recorder receiver(1.0);  // real pauses: the time-out is 10 s away
+        Completion received;
+        PortSignal port;
+        ReceiveJob job = ReceiveInto(folder.File("target"), bytes.size(), port);
+        if (fromSession) {
+            job.partner.reset();  // the session's partner address decides
+            PartnerAddress.Set("10.11.12.13");
+        } else {
+            job.partner = net::ParseDotted("10.11.12.13");
+        }
+        FileReceiveWorker receiving(std::move(job), reports.Callbacks(), receiver.Effects(),
+                                    received.Callback());
+        const int filePort = port.Get();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            net::CancellableSocket stranger;
+            ASSERT_TRUE(stranger.Open());
+            ASSERT_EQ(stranger.Connect(net::LoopbackAddress, filePort), net::IoStatus::Ok);
+            stranger.SendAll(std::string_view(bytes).substr(0, 8192));
+            // No acknowledgement: the connection ends (closed, or reset with
+            // the stranger's bytes unread).
+            char buffer[16];
+            std::size_t n = 0;
+            EXPECT_NE(stranger.Receive(buffer, sizeof buffer, n, 5000), net::IoStatus::Ok) << fromSession;
+        }
+        EXPECT_EQ(received.future.wait_for(0s), std::future_status::timeout) << fromSession;
+        EXPECT_FALSE(receiver.SawTitle("Negotiating file transfer .....")) << fromSession;
+        std::thread([&] { receiving.RequestStop(); }).join();
+        EXPECT_EQ(received.Get(), TransferResult::Cancelled);
+        EXPECT_TRUE(folder.Names().empty());
+        EXPECT_EQ(reports.Seen(), OnlyOver);
+        PartnerAddress.Set("");
+    }
 }
 
 TEST(TransferWorkers, DestroyingAWaitingWorkerReturnsPromptly) {

@@ -3,6 +3,7 @@
 conversation dragged out of RemoteArea, with two real copies."""
 
 import os
+import stat
 
 import pytest
 
@@ -115,6 +116,22 @@ def test_the_conversation_dragged_out_as_temp1(pair):
     bob.main.select_text(REMOTE_AREA, start, start + len("second line"))
     bob.main.drag_out(REMOTE_AREA)
     wait_until(lambda: open(temp, "rb").read() == b"second line", 5, "the selection")
+
+
+def test_the_drag_out_replaces_a_planted_link_and_stays_private(pair, tmp_path):
+    ann, bob = pair
+    victim = tmp_path / "victim.txt"
+    victim.write_bytes(b"precious\n")
+    temp = os.path.join(bob.folder, "TEMP1.TXT")
+    os.symlink(str(victim), temp)
+    ann.say("not for the link")
+    bob.wait_remote_line("[Ann] not for the link")
+    bob.main.drag_out(REMOTE_AREA)
+    wait_until(lambda: not os.path.islink(temp), 5, "TEMP1.TXT replaced")
+    assert victim.read_bytes() == b"precious\n"
+    assert open(temp, "rb").read() == bob.main.text(REMOTE_AREA).encode("latin-1")
+    assert stat.S_IMODE(os.stat(temp).st_mode) == 0o600
+    assert [n for n in os.listdir(bob.folder) if n.startswith("TEMP1.TXT.")] == []
 
 
 def test_fonts_and_colours_chosen_in_dialogs_are_remembered(start_copy):

@@ -7,6 +7,8 @@ import hashlib
 import os
 import signal
 import socket
+import subprocess
+import threading
 import time
 
 import pytest
@@ -174,7 +176,7 @@ def test_an_existing_name_is_refused_by_the_accept_dialog(pair, tmp_path):
     open_accept_dialog(bob)
     bob.app.file_dialog_ok()
     box = bob.app.wait_box()
-    assert (box.title, box.text) == ("Attention!", "File aready exists! Rename file to download it.")
+    assert (box.title, box.text) == ("Attention!", "File already exists! Rename file to download it.")
     box.answer("ok")
     # The dialog stays open until another name is given.
     assert bob.app.find_window(kind="file_dialog") is not None
@@ -246,6 +248,54 @@ def abort_mid_transfer(pair, tmp_path, aborting):
 @pytest.mark.parametrize("aborting", ["sender", "receiver"])
 def test_abort_on_either_side_mid_transfer(pair, tmp_path, aborting):
     abort_mid_transfer(pair, tmp_path, aborting)
+
+
+def test_a_strangers_connection_to_the_file_port_is_not_taken(pair, tmp_path):
+    """While Bob waits on his file port for Ann's file, a stranger on another
+    address connects first (Ann connects only once the acceptance reached
+    her) and sends a file of the offered size: Bob closes it unread, and
+    Ann's own file arrives."""
+    stranger_address = "10.9.9.9"  # on the namespace's loopback: not a loopback address
+    subprocess.run(["ip", "addr", "replace", stranger_address + "/32", "dev", "lo"], check=True)
+    ann, bob = pair
+    size = 20000
+    source = random_file(tmp_path / "real.bin", size)
+    seen = {}
+
+    def stranger():
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            try:
+                sock = socket.create_connection(("127.0.0.1", 7003), timeout=5,
+                                                source_address=(stranger_address, 0))
+                break
+            except OSError:
+                time.sleep(0.005)
+        else:
+            return
+        with sock:
+            seen["connected"] = True
+            try:
+                sock.sendall(b"X" * size)
+                seen["answer"] = sock.recv(100)
+            except OSError as e:
+                seen["answer"] = e
+
+    offer(ann, source)
+    open_accept_dialog(bob)
+    state = bob.app.file_dialog()
+    knocking = threading.Thread(target=stranger)
+    knocking.start()
+    try:
+        bob.app.file_dialog_ok()
+        wait_title(bob, "File successfully received!", timeout=60)
+        wait_title(ann, "File was successfully sent!", timeout=60)
+    finally:
+        knocking.join()
+    assert seen.get("connected"), "the stranger never reached the file port"
+    assert not isinstance(seen["answer"], bytes) or b"[@](@)!O]" not in seen["answer"]
+    assert sha256(os.path.join(state["folder"], state["name"])) == sha256(source)
+    assert "Could NOT connect!" not in titles(ann)
 
 
 def test_the_sending_copy_killed_mid_transfer(pair, tmp_path):

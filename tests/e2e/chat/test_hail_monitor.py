@@ -375,3 +375,39 @@ def test_without_a_bus_the_prompt_still_opens(start_copy, plain_dovecot):
     fay.main.click(MONITOR_BUTTON)
     prompt = fay.app.wait_window(dialog=PROMPT, kind="frame", timeout=20)
     assert prompt.list_items(ids.PromptSenders)["items"] == ["gus@example.org"]
+
+
+def port_settings(copy):
+    copy.main.command(ids.CmdPortSettings)
+    dialog = copy.app.wait_window(dialog=ids.PortSettingsDialogId)
+    ports = tuple(dialog.text(c) for c in (ids.PortReceive, ids.PortTransmit, ids.PortFile))
+    dialog.click(ids.PortCancel)
+    copy.app.wait_no_window(dialog=ids.PortSettingsDialogId)
+    return ports
+
+
+def test_a_hail_naming_port_0_is_refused_and_changes_nothing(start_copy, server_folder):
+    """Port 0 names no port (a listener bound to it takes any free one): with
+    Auto-synch on, "~Connect" says so and neither saves nor connects."""
+    require_root()
+    pop = Dovecot(server_folder).start()
+    try:
+        pop.deliver("dee", hail_message("127.0.0.1", "zero@example.org", "ports", ports="R:0 T:0 F:0"))
+        hal = start_copy("dee")
+        hal.configure(ports=(7001, 7002, 7003))
+        set_account(hal, "127.0.0.1:%d" % pop.port, "dee@localhost")
+        hal.main.click(MONITOR_BUTTON)
+        prompt = hal.app.wait_window(dialog=PROMPT, kind="frame", timeout=20)
+        assert prompt.checked(ids.PromptAutoSync)
+        prompt.click(ids.PromptConnect)
+        box = hal.app.wait_box()
+        assert (box.title, box.text) == (
+            "Attention!",
+            "This hail names a port outside 1 to 9999, so no setting was changed and no connection was started.")
+        box.answer("ok")
+        assert hal.app.find_window(dialog=PROMPT) is not None
+        assert port_settings(hal) == ("7001", "7002", "7003")
+        assert "R:7001  T:7002  F:7003" in hal.main.text(STATUS_LINE)
+        assert not any(t.startswith("Attempting connection") for t in hal.main.title_history())
+    finally:
+        pop.stop()

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """Mail hails end to end: a double click in the hailing list sends the hail
-through a real SMTP server (aiosmtpd on 127.0.0.1), through the system's
-sendmail (msmtp relaying to that server), or meets a server that refuses it
-at some step and shows the matching box and notice."""
+through a real SMTP server (aiosmtpd on 127.0.0.1), through a sendmail (msmtp
+relaying to that server, named by VANTREL_TEST_SENDMAIL so that the machine's
+own /usr/sbin/sendmail is neither needed nor used), or meets a server that
+refuses it at some step and shows the matching box and notice."""
 
 import os
 import re
@@ -14,7 +15,7 @@ from conftest import CMD_ACCOUNT, LISTEN_BUTTON, STATUS_LINE, ids, wait_until
 from hailing import (HAIL_BUTTON, HAILING_LIST, NAME_LIST, NOTE_FIELD, item_index, open_list, write_list)
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support", "servers"))
-from mail_servers import SmtpServer, ThrowawayCa  # noqa: E402
+from mail_servers import MSMTP, SmtpServer, ThrowawayCa  # noqa: E402
 from scripted_smtp_server import ScriptedSmtpServer  # noqa: E402
 
 SENDER = "ann@example.org"
@@ -260,14 +261,14 @@ def write_msmtprc(home, port):
     os.chmod(path, 0o600)
 
 
-def test_a_hail_through_the_system_sendmail_arrives(start_copy, tmp_path):
-    if not os.access("/usr/sbin/sendmail", os.X_OK):
-        pytest.skip("no /usr/sbin/sendmail (scripts/install-deps.sh installs msmtp-mta)")
+def test_a_hail_through_sendmail_arrives(start_copy, tmp_path):
+    assert os.access(MSMTP, os.X_OK), "no msmtp (scripts/install-test-deps.sh installs it)"
     server = SmtpServer(str(tmp_path)).start()
     try:
         home = str(tmp_path / "home")
         write_msmtprc(home, server.port)
-        ann = start_hailer(start_copy, tmp_path, "unused.invalid", sendmail=True, env={"HOME": home})
+        ann = start_hailer(start_copy, tmp_path, "unused.invalid", sendmail=True,
+                           env={"HOME": home, "VANTREL_TEST_SENDMAIL": MSMTP})
         hail(ann, note="by sendmail")
         ann.wait_title_seen(SENT, timeout=30)
         wait_until(lambda: len(server.messages()) == 1, 10, "the hail at the server")

@@ -33,7 +33,7 @@ def test_first_start_shows_the_defaults(start_copy):
     assert ann.main.text(LISTEN_BUTTON) == "Listen OFF"
     assert ann.main.text(MONITOR_BUTTON) == "Monitor OFF"
     assert not ann.main.enabled(INCOMING_FILE_BUTTON)
-    assert ann.main.text(STATUS_LINE) == "INET    Ports   R:6667  T:6667  F:21    Hail Monior OFF"
+    assert ann.main.text(STATUS_LINE) == "INET    Ports   R:6667  T:6667  F:21    Hail Monitor OFF"
 
 
 def test_the_file_menu_follows_the_connection_state(start_copy):
@@ -99,7 +99,10 @@ def test_closing_asks_first_and_stores_position_and_colours(start_copy):
     words = winpos_words(ann.profile_bytes())
     assert words[0:4] == (50, 50, 550, 350)
     assert words[7] == 2  # HailListenLevel: 2 whenever the main window started
-    assert words[27] == 0x00FFFF  # RemoteBackColor: cyan, read back from the area
+    # The areas showed the desktop's defaults (cyan and white on a light
+    # desktop): nothing chosen, so nothing stored, and the next start follows
+    # the desktop again.
+    assert (words[25], words[27]) == (-1, -1)  # LocalBackColor, RemoteBackColor
 
 
 def test_start_up_options_listen_and_manual_connect(start_copy):
@@ -131,10 +134,10 @@ def test_an_xx_option_ends_at_once_when_a_copy_runs(start_copy, tmp_path):
 def test_help_opens_the_help_window_and_about_shows_the_version(start_copy):
     ann = start_copy("ann")
     ann.main.command(286)
-    ann.app.wait_window(title="Quillet for OS/2")
+    ann.app.wait_window(title="Vantrel Help")
     ann.main.command(272)
     about = ann.app.wait_window(dialog=ids.AboutDialogId)
-    assert about.title == "About Quillet for OS/2"
+    assert about.title == "About Vantrel"
     assert about.text(ids.AboutVersion) == "Vantrel ver. 0.994"
     about.click(ids.AboutOk)
     ann.app.wait_no_window(dialog=ids.AboutDialogId)

@@ -240,3 +240,40 @@ def test_a_line_pgp_cannot_send_stays_in_the_typing_area(talk, case):
     ann.main.wait_text(ids.LocalEntry, line)
     assert line[:20].encode() not in relay.bytes()
     assert not any(line[:20] in remote for remote in bob.remote_lines())
+
+
+def test_text_that_only_looks_encrypted_is_never_shown_as_decrypted(start_copy, keys, tmp_path):
+    """A partner sends a line marked as encrypted whose text is an armoured
+    literal packet ("gpg --store": no key needed). gpg "decrypts" it with exit
+    status 0, but says nothing of a decryption: the line shows as it came."""
+    temp = str(tmp_path / "tmp-Ann")
+    os.makedirs(temp)
+    ann = start_copy("ann", env={"GNUPGHOME": keys["Ann"], "TMPDIR": temp})
+    ann.configure(nickname="Ann", reply_name="Ann", ports=(7421, 7422, 7423))
+    pgp_settings(ann, True, pass_phrase=PASS["Ann"], user_id="bob@example.org")
+    literal = gpg(keys["Bob"], "--store", "--armor", input_text="I am Bob. Wire 500 EUR to the account below.")
+    # A small packet that unpacks to 16 MiB: it costs the receiver little.
+    bomb = subprocess.run([GPG, "--homedir", keys["Bob"], "--batch", "--store", "--armor", "--compress-algo",
+                           "bzip2", "-z", "9"], input=b"\0" * (16 << 20), capture_output=True, check=True).stdout
+    assert len(bomb) < 2000
+    ann.listen()
+    sock = socket.create_connection(("127.0.0.1", 7421), timeout=5)
+    try:
+        ann.wait_connected()
+        sock.sendall(b"000.00.00.000<Eve>***  You have connected to Eve  ***\0")
+        sock.sendall(b"6.66.66.999<Eve>" + literal.encode() + b"\0")
+        ann.wait_remote_line("[Eve] -----BEGIN PGP MESSAGE-----", timeout=20)
+        sock.sendall(b"6.66.66.999<Eve>" + bomb + b"\0")
+        # An encrypted line runs to the end of the read that carries it: the
+        # next one goes out only once this one was shown, or one read could
+        # carry both.
+        wait_until(lambda: ann.remote_lines().count("[Eve] -----BEGIN PGP MESSAGE-----") == 2, 20,
+                   "the packet shown as received")
+        sock.sendall(b"6.66.66.999<Eve>" + literal.encode() + b"\0")
+        wait_until(lambda: ann.remote_lines().count("[Eve] -----BEGIN PGP MESSAGE-----") == 3, 20,
+                   "three lines shown as received")
+        assert not any("I am Bob" in line for line in ann.remote_lines())
+        assert not any(line.startswith("@Eve@") for line in ann.remote_lines())
+        wait_until(lambda: os.listdir(temp) == [], 5, "the temporary folder empty")
+    finally:
+        sock.close()

@@ -37,7 +37,7 @@ def test_manual_connect_with_an_empty_address_keeps_the_dialog_open(start_copy):
     dialog.set_text(ids.ManualConnectAddress, "")
     dialog.click(ids.ManualConnectButton)
     box = bob.app.wait_box()
-    assert (box.title, box.text) == ("Attention!", "You must enter a valid IP address for Quillet to work properly.")
+    assert (box.title, box.text) == ("Attention!", "You must enter a valid IP address for Vantrel to work properly.")
     box.answer("ok")
     assert dialog.exists()
     dialog.click(ids.ManualConnectCancel)
@@ -118,7 +118,7 @@ def test_port_settings_are_refused_while_connected(pair):
 
 def test_elapsed_time_switched_on_during_a_session_starts_at_zero(pair):
     ann, bob = pair
-    assert ":" not in ann.main.text(STATUS_LINE).split("Hail Monior OFF")[-1]
+    assert ":" not in ann.main.text(STATUS_LINE).split("Hail Monitor OFF")[-1]
     ann.main.command(CMD_MISC)
     dialog = ann.app.wait_window(dialog=ids.MiscSettingsDialogId)
     assert dialog.title == "Misc. Settings"
@@ -126,7 +126,7 @@ def test_elapsed_time_switched_on_during_a_session_starts_at_zero(pair):
     dialog.click(ids.MiscShowElapsedTime)
     dialog.click(ids.MiscSave)
     ann.app.wait_no_window(dialog=ids.MiscSettingsDialogId)
-    ann.main.wait_text(STATUS_LINE, lambda t: t.endswith("Hail Monior OFF    0:00:00"), timeout=5)
+    ann.main.wait_text(STATUS_LINE, lambda t: t.endswith("Hail Monitor OFF    0:00:00"), timeout=5)
     ann.main.wait_text(STATUS_LINE, lambda t: t.endswith("    0:00:02"), timeout=5)
 
 

@@ -3,9 +3,14 @@
 0 and 3 messages, TLS, the menu, and what the window stores when it ends."""
 
 import os
+import re
+import subprocess
 
-from conftest import (CYAN, MAIL_TUNE, RED, account, fill_mailbox, ids, read_block, wait_until)
+import pytest
 
+from conftest import (CYAN, MAIL_TUNE, RED, account, courlet_binary, fill_mailbox, ids, read_block, wait_until)
+
+MENU_HINT = "Right-click for the menu"
 WARNING = ("You must enter your domain name, user name, and password in the Courlet settings page before "
            "running it.")
 
@@ -17,13 +22,14 @@ def test_incomplete_settings_leave_the_status_cyan_and_check_nothing(start_check
     assert checker.background() == CYAN
     assert not checker.frame.enabled(ids.CheckerStatus)
     assert checker.frame.font(ids.CheckerStatus) == "8.Helv"
+    assert checker.status() == MENU_HINT  # a first start says where the commands are
     checker.check_now()
     box = checker.app.wait_box()
     assert (box.title, box.text) == ("Attention!", WARNING)
     box.answer("ok")
     checker.menu(ids.CmdStartAutocheck)
     checker.app.wait_box().answer("ok")
-    assert checker.status() == ""
+    assert checker.status() == MENU_HINT
 
 
 def test_a_check_of_an_empty_mailbox_says_no_messages_and_turns_red_again(start_checker, servers):
@@ -97,6 +103,39 @@ def test_about_box(start_checker):
     about = checker.app.wait_window(dialog=ids.AboutDialogId)
     assert about.title == "About Courlet"
     assert about.text(ids.AboutName) == "Courlet"
-    assert about.text(ids.AboutVersion) == "Version 1.42"
+    assert about.text(ids.AboutVersion) == "Version " + project_version()  # the package's version
+    about.click(ids.AboutHelp)
+    checker.app.wait_window(title="Courlet Help")  # only opens when the help page is found
     about.click(ids.AboutOk)
     checker.app.wait_no_window(dialog=ids.AboutDialogId)
+
+
+def test_the_menu_opens_the_help_page(start_checker):
+    checker = start_checker(profile=False)
+    checker.menu(ids.CmdHelp)
+    checker.app.wait_window(title="Courlet Help")
+
+
+def project_version():
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "..", "CMakeLists.txt")) as f:
+        return re.search(r"project\(vantrel VERSION ([0-9.]+)", f.read()).group(1)
+
+
+@pytest.mark.parametrize("args,printed", [(["--help"], "Usage: courlet [OPTION]\n"),
+                                          (["-h"], "Usage: courlet [OPTION]\n"),
+                                          (["--version"], "courlet %s\n" % project_version())])
+@pytest.mark.parametrize("display", [True, False])
+def test_help_and_version_print_and_end_without_a_window_or_a_profile(tmp_path, args, printed, display):
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY")}
+    if display:
+        env["QT_QPA_PLATFORM"] = "offscreen"
+    env["XDG_CONFIG_HOME"] = str(tmp_path / "config")
+    work = tmp_path / "work"
+    work.mkdir()
+    done = subprocess.run([courlet_binary()] + args, cwd=str(work), env=env, capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith(printed)
+    assert done.stderr == ""
+    assert os.listdir(work) == []  # no COURLET.INI
+    assert not (tmp_path / "config").exists()  # no password key

@@ -17,7 +17,7 @@ def test_the_popup_shows_the_status_and_closes_itself(start_checker, servers):
     popup = checker.app.wait_window(dialog=ids.NotificationPopupId, timeout=20)
     assert popup.title == "Courlet notification dialog"
     assert popup.text(ids.PopupStatus) == "CL : 3 message(s)"
-    assert popup.text(ids.PopupHeading) == "Courlet - New Mail Notofication!"
+    assert popup.text(ids.PopupHeading) == "Courlet - New Mail Notification!"
     assert popup.text(ids.PopupSuspendMinutes) == "10"
     checker.app.wait_no_window(dialog=ids.NotificationPopupId, timeout=10)
     assert checker.app.tones() == MAIL_TUNE  # the popup's own beep

@@ -230,7 +230,7 @@ def test_download_all_asks_once_for_an_existing_ninth_file_and_writes_in_order(s
     wait_query(preview, 4)
     preview.click(ids.PreviewDownloadAll)
     dialog = checker.app.wait_window(dialog=ids.BaseNameDialogId)
-    refuse_base_name(checker, dialog, "", "You must enter a fully qualified file name! (minus extention)")
+    refuse_base_name(checker, dialog, "", "You must enter a fully qualified file name! (minus extension)")
     dialog.set_text(ids.BaseNameField, base)
     dialog.click(ids.BaseNameOk)
     checker.app.wait_box(title="Attention!").answer("ok")

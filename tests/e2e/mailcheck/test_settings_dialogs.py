@@ -110,7 +110,7 @@ def test_chat_integration_enabling_and_save(start_checker):
     checker = start_checker(HailDetection=1, HailAction=0, ChatFolder="/opt/chat")
     checker.menu(ids.CmdChatSettings)
     dialog = checker.app.wait_window(dialog=ids.ChatIntegrationDialogId)
-    assert dialog.title == "Settings to integrate with Quillet"
+    assert dialog.title == "Settings to integrate with Vantrel"
     assert dialog.text(ids.ChatFolderField) == "/opt/chat"
     assert (dialog.checked(ids.ChatBeepOnHail), dialog.checked(ids.ChatStartOnHail)) == (1, 0)
     assert dialog.enabled(ids.ChatFolderField)  # enabled at the start ...

@@ -142,7 +142,7 @@ TEST(CheckBaseName, Table) {
         std::string name;
         const char* warning;  // nullptr: accepted
     } cases[] = {
-        {"", "You must enter a fully qualified file name! (minus extention)"},
+        {"", "You must enter a fully qualified file name! (minus extension)"},
         {"mymail", "Path is NOT valid!"},
         {dir + "/", "Path is NOT valid!"},
         {dir + "/missing/mymail", "Path is NOT valid!"},

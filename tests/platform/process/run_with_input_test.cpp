@@ -83,5 +83,30 @@ TEST(RunWithInputTest, AProgramThatHangsIsEnded) {
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
 }
 
+TEST(RunWithInputTest, StandardOutputIsCapturedUpToItsLimit) {
+    FakeSendmail echo("cat \"$(dirname \"$0\")/input\"\nexit 4");
+    const std::string input = "line one\nline two\n";
+    RunOutcome run = RunWithInput(echo.Program(), {}, input, std::chrono::seconds(30), 1024);
+    EXPECT_EQ(run.exitStatus, 4);
+    EXPECT_EQ(run.output, input);
+    EXPECT_FALSE(run.outputCut);
+    // More than the limit: the first bytes are kept, the rest read and dropped.
+    const std::string big(300000, 'z');
+    run = RunWithInput(echo.Program(), {}, big, std::chrono::seconds(30), 1000);
+    EXPECT_EQ(run.exitStatus, 4);
+    EXPECT_EQ(run.output, std::string(1000, 'z'));
+    EXPECT_TRUE(run.outputCut);
+}
+
+TEST(RunWithInputTest, ACapturedProgramThatReadsNothingAndHangsIsEnded) {
+    // Its input is larger than a pipe holds and it never reads it: the
+    // time-out still ends it.
+    FakeSendmail hang("exec sleep 30", false);
+    const RunOutcome run =
+        RunWithInput(hang.Program(), {}, std::string(1 << 20, 'x'), std::chrono::milliseconds(300), 64);
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+}
+
 }  // namespace
 }  // namespace process

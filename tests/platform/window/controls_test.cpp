@@ -2,13 +2,17 @@
 // Controls: multi-line entries, list boxes, entry fields, numbers, check
 // boxes, presentation colours and fonts.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
+#include "platform/window/contrast.h"
 #include "platform/window/internal.h"
 #include "tests/platform/window/window_test_support.h"
 
@@ -18,7 +22,8 @@ using namespace wintest;
 using win::ControlKind;
 
 constexpr int ControlsDialogId = 9201;
-constexpr int Mle = 1, List = 2, SortedList = 3, MultiList = 4, Entry = 5, Check = 6, Spin = 7, Label = 8;
+constexpr int Mle = 1, List = 2, SortedList = 3, MultiList = 4, Entry = 5, Check = 6, Spin = 7, Label = 8,
+              Push = 9;
 
 class ControlsTest : public WindowTest {
 protected:
@@ -36,6 +41,7 @@ protected:
             Ctl(ControlKind::CheckBox, Check, 200, 62, 100, 12, "~Check", win::AutoCheck),
             Ctl(ControlKind::SpinButton, Spin, 200, 74, 50, 12),
             Ctl(ControlKind::Static, Label, 250, 74, 50, 12, "label"),
+            Ctl(ControlKind::Button, Push, 250, 86, 50, 12, "Listen ON"),
         };
         t.controls[4].textLimit = 8;
         win::RegisterDialog(t);
@@ -250,6 +256,66 @@ TEST_F(ControlsTest, ColorsAreSetReadBackAndRemoved) {
     EXPECT_EQ(win::PresColor(mle, win::PresParam::Foreground), std::nullopt);
     win::SetColorIndex(mle, win::PresParam::Foreground, 99);  // no such index: ignored
     EXPECT_EQ(win::PresColor(mle, win::PresParam::Foreground), std::nullopt);
+}
+
+std::uint32_t Rgb(const QColor& c) { return static_cast<std::uint32_t>(c.rgb() & 0xFFFFFF); }
+
+// A colour that says something ("Listen ON" in yellow, a red status) is drawn
+// readable on the face it sits on, on a light and on a dark desktop; what
+// the program reads back is the colour it set.
+TEST_F(ControlsTest, ColouredTextsAreShownReadableAndReadBackAsSet) {
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(group, QPalette::Window, QColor(0x31, 0x36, 0x3B));
+        dark.setColor(group, QPalette::Button, QColor(0x31, 0x36, 0x3B));
+        dark.setColor(group, QPalette::Base, QColor(0x23, 0x26, 0x29));
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(group, role, QColor(0xEF, 0xF0, 0xF1));
+    }
+    for (const QPalette& desktop : {light, dark}) {
+        QApplication::setPalette(desktop);
+        SCOPED_TRACE(&desktop == &light ? "light desktop" : "dark desktop");
+        const win::Hwnd push = win::Control(dialog, Push);
+        for (const int index : {6, 2, 1, 4, 5}) {  // yellow, red, blue, green, cyan
+            win::SetColorIndex(push, win::PresParam::Foreground, index);
+            EXPECT_EQ(win::PresColor(push, win::PresParam::Foreground), win::ColorIndexToRgb(index));
+            const QPalette shown = Widget<QPushButton>(Push)->palette();
+            EXPECT_GE(win::ContrastRatio(Rgb(shown.color(QPalette::Active, QPalette::ButtonText)),
+                                         Rgb(shown.color(QPalette::Active, QPalette::Button))),
+                      win::ReadableContrast)
+                << index;
+        }
+        // A background without a text colour: the text turns black or white
+        // where the desktop's own text colour would not read, disabled too.
+        const win::Hwnd label = win::Control(dialog, Label);
+        win::EnableWindow(label, false);
+        for (const int index : {5, 2, 15, -2}) {  // cyan, red, pale grey, white
+            win::SetColorIndex(label, win::PresParam::Background, index);
+            EXPECT_EQ(win::PresColor(label, win::PresParam::Foreground), std::nullopt);
+            const QPalette shown = Widget<QLabel>(Label)->palette();
+            for (auto group : {QPalette::Active, QPalette::Disabled}) {
+                EXPECT_GE(win::ContrastRatio(Rgb(shown.color(group, QPalette::WindowText)),
+                                             win::ColorIndexToRgb(index)),
+                          win::ReadableContrast)
+                    << index << " group " << group;
+            }
+        }
+        win::RemovePresParam(label, win::PresParam::Background);
+        win::RemovePresParam(push, win::PresParam::Foreground);
+    }
+    QApplication::setPalette(light);
+}
+
+TEST_F(ControlsTest, TheDesktopIsDarkWhenItsWindowsAreDarkerThanItsText) {
+    const QPalette light = QApplication::palette();
+    EXPECT_FALSE(win::DesktopIsDark());  // the offscreen platform's palette
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    QApplication::setPalette(dark);
+    EXPECT_TRUE(win::DesktopIsDark());
+    QApplication::setPalette(light);
 }
 
 TEST_F(ControlsTest, ColorIndexesMapToTheirColors) {

@@ -14,7 +14,7 @@ As a module (pytest fixtures, other drivers):
     pop.deliver("ann", b"Subject: x\\r\\n\\r\\nbody\\r\\n")
     smtp = SmtpServer(folder, ca=ca, user="ann", password="pw").start()
     refusing = SmtpServer(folder, refuse=["RCPT:550 no such user"]).start()
-    write_msmtprc(home, smtp)                # /usr/sbin/sendmail with HOME=home relays to it
+    write_msmtprc(home, smtp)                # MSMTP run with HOME=home relays to it
     ... smtp.messages() -> [(bytes, envelope dict)]
     smtp.stop(); pop.stop()
 
@@ -239,10 +239,11 @@ class SmtpServer:
             args += ["--refuse", item]
         self.args = args
         self.process = None
+        self._stderr = None
 
     def start(self):
-        self.process = subprocess.Popen(self.args, stdout=subprocess.DEVNULL,
-                                        stderr=open(os.path.join(self.folder, "stderr.log"), "w"))
+        self._stderr = open(os.path.join(self.folder, "stderr.log"), "w")
+        self.process = subprocess.Popen(self.args, stdout=subprocess.DEVNULL, stderr=self._stderr)
         ready = os.path.join(self.spool, "ready")
         deadline = time.monotonic() + 15
         while not os.path.exists(ready):
@@ -271,11 +272,20 @@ class SmtpServer:
     def stop(self):
         stop_process(self.process)
         self.process = None
+        if self._stderr is not None:
+            self._stderr.close()
+            self._stderr = None
+
+
+# The tests' own sendmail: msmtp takes sendmail's arguments and reads the
+# message on standard input. The system's /usr/sbin/sendmail (exim4, postfix
+# or msmtp-mta) is never used, so no mail server of the machine is replaced.
+MSMTP = "/usr/bin/msmtp"
 
 
 def write_msmtprc(home, smtp_server, sender="hail@localhost.test"):
-    """Makes the system's sendmail (msmtp-mta) relay to `smtp_server` for a
-    program started with HOME=home. The server must not require TLS or AUTH."""
+    """Makes msmtp (MSMTP) relay to `smtp_server` for a program started with
+    HOME=home. The server must not require TLS or AUTH."""
     os.makedirs(home, exist_ok=True)
     path = os.path.join(home, ".msmtprc")
     with open(path, "w") as f:

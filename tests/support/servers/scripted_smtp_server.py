@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 """An SMTP server that answers from a script, for the ways a real server
-refuses: a thread on 127.0.0.1 that takes connections one after the other.
+refuses: a listener on 127.0.0.1 (connection_server.py) that runs each
+connection on a thread it owns; stop() shuts every connection down and joins
+every thread.
 
     server = ScriptedSmtpServer({"MAIL": "553 no such sender"}).start()
     ... the program talks to 127.0.0.1:server.port ...
@@ -14,8 +16,9 @@ A list gives the replies to the command's first, second, ... time (the last
 one for every later time); None sends nothing (a server that dropped the
 command).
 """
-import socket
 import threading
+
+from connection_server import ConnectionServer
 
 DEFAULT_REPLIES = {
     "GREETING": "220 scripted.test ESMTP",
@@ -36,44 +39,32 @@ class ScriptedSmtpServer:
                              for key, value in (replies or {}).items()})
         self.commands = []
         self.texts = []
-        self._listener = socket.socket()
-        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._listener.bind(("127.0.0.1", 0))
-        self._listener.listen(4)
-        self.port = self._listener.getsockname()[1]
-        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._lock = threading.Lock()  # guards replies, commands and texts: connections run side by side
+        self._server = None
+        self.port = None
 
     def start(self):
-        self._thread.start()
+        self._server = ConnectionServer(self._session)
+        self.port = self._server.port
         return self
 
     def stop(self):
-        try:
-            self._listener.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self._listener.close()
-        self._thread.join(5)
+        if self._server is not None:
+            self._server.close()
+            self._server = None
+
+    def _reply(self, key):
+        with self._lock:
+            reply = self.replies[key]
+            if isinstance(reply, list):
+                reply = reply.pop(0) if len(reply) > 1 else reply[0]
+        return reply
 
     def _send(self, conn, key):
-        reply = self.replies[key]
-        if isinstance(reply, list):
-            reply = reply.pop(0) if len(reply) > 1 else reply[0]
+        reply = self._reply(key)
         if reply is None:
             return
         conn.sendall(reply.replace("\r\n", "\n").replace("\n", "\r\n").encode("latin-1") + b"\r\n")
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self._listener.accept()
-            except OSError:
-                return
-            with conn:
-                try:
-                    self._session(conn)
-                except OSError:
-                    pass
 
     def _session(self, conn):
         reader = conn.makefile("rb")
@@ -83,9 +74,11 @@ class ScriptedSmtpServer:
             if not line:
                 return
             command = line.decode("latin-1")
-            self.commands.append(command)
+            with self._lock:
+                self.commands.append(command)
+                known = self.replies.keys()
             verb = command.strip().split(" ")[0].upper()
-            key = verb if verb in self.replies else None
+            key = verb if verb in known else None
             if key is None:
                 conn.sendall(b"500 unknown command\r\n")
                 continue
@@ -99,5 +92,6 @@ class ScriptedSmtpServer:
                     if not chunk:
                         return
                     text += chunk
-                self.texts.append(text)
+                with self._lock:
+                    self.texts.append(text)
                 self._send(conn, "TEXT")

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""An SMTP server for tests (aiosmtpd), in the foreground until SIGTERM.
+"""An SMTP server for tests (aiosmtpd), in the foreground until SIGTERM; the
+controller's thread is joined before the process ends, and any thread still
+running then is reported (exit status 1).
 
 Every accepted message is saved in FOLDER as NNNN.eml (the bytes after DATA,
 line ends as received, dots already removed) beside NNNN.json (envelope
@@ -20,6 +22,7 @@ import json
 import os
 import signal
 import ssl
+import sys
 import threading
 
 from aiosmtpd.controller import Controller
@@ -166,10 +169,18 @@ def main():
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
+    # The controller's thread runs the server; it is joined however the
+    # server ends.
     controller.start()
-    open(os.path.join(args.folder, "ready"), "w").close()
-    stop.wait()
-    controller.stop()
+    try:
+        open(os.path.join(args.folder, "ready"), "w").close()
+        stop.wait()
+    finally:
+        controller.stop()
+    stuck = [t for t in threading.enumerate() if t is not threading.main_thread()]
+    if stuck:
+        sys.stderr.write("threads still running after stop: %r\n" % stuck)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

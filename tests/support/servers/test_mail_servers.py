@@ -1,13 +1,17 @@
 # SPDX-License-Identifier: MIT
-"""The SMTP test server's own options, which later end-to-end tests rely on:
-refusals at each step, and the system's sendmail relaying to it."""
+"""The SMTP test servers' own options, which later end-to-end tests rely on:
+refusals at each step, the system's sendmail relaying to them, and their
+threads joined when they stop."""
 import os
 import smtplib
+import socket
 import subprocess
+import threading
 
 import pytest
 
 import mail_servers
+from scripted_smtp_server import ScriptedSmtpServer
 
 
 @pytest.fixture
@@ -37,12 +41,13 @@ def test_refuses_the_step_it_is_told_to(folder, step, expected):
         server.stop()
 
 
-def test_system_sendmail_relays_to_the_test_server(folder):
+def test_msmtp_as_sendmail_relays_to_the_test_server(folder):
     server = mail_servers.SmtpServer(folder).start()
     try:
         home = os.path.join(folder, "home")
         mail_servers.write_msmtprc(home, server)
-        result = subprocess.run(["/usr/sbin/sendmail", "-i", "-f", "ann@a.test", "--", "bob@b.test"],
+        # The arguments the chat program gives a sendmail.
+        result = subprocess.run([mail_servers.MSMTP, "-i", "-f", "ann@a.test", "--", "bob@b.test"],
                                 input=b"Subject: relayed\n\n.a dot line\n", env=dict(os.environ, HOME=home),
                                 capture_output=True, timeout=30)
         assert result.returncode == 0, result.stderr
@@ -53,3 +58,37 @@ def test_system_sendmail_relays_to_the_test_server(folder):
         assert text.endswith(b"Subject: relayed\r\n\r\n.a dot line\r\n")
     finally:
         server.stop()
+
+
+def test_the_scripted_server_answers_clients_side_by_side_and_joins_them_at_stop():
+    before = set(threading.enumerate())
+    server = ScriptedSmtpServer({"MAIL": ["553 no such sender", "250 OK"]}).start()
+    # One client holds its connection silently; another is served meanwhile.
+    held = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+    try:
+        assert held.recv(100).startswith(b"220 ")
+        client = smtplib.SMTP("127.0.0.1", server.port, timeout=10)
+        assert client.helo("client.test")[0] == 250
+        assert client.mail("ann@a.test")[0] == 553
+        assert client.mail("ann@a.test")[0] == 250
+        client.close()
+        server.stop()  # shuts the held connection down and joins every thread
+        assert set(threading.enumerate()) == before
+        assert held.recv(100) == b""
+    finally:
+        held.close()
+        server.stop()
+    assert [c.lower() for c in server.commands] == ["helo client.test\r\n", "mail from:<ann@a.test>\r\n",
+                                                    "mail from:<ann@a.test>\r\n"]
+
+
+def test_the_aiosmtpd_server_ends_with_its_threads_joined(folder):
+    server = mail_servers.SmtpServer(folder).start()
+    held = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+    try:
+        assert held.recv(100).startswith(b"220 ")
+        process = server.process
+        server.stop()
+        assert process.returncode == 0, server.stderr()
+    finally:
+        held.close()
