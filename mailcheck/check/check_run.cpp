@@ -14,27 +14,41 @@ constexpr long long MaxScannedMessages = 1000000;
 
 enum class ScanEnd { Done, Failed };
 
-ScanEnd ScanForHails(mail::Pop3Session& pop, const std::string& statReply, WorkerFamily family,
-                     std::stop_token stop, const CheckEffects& fx) {
+// A failure of the scan: the session ends, and after the pause its text shows.
+ScanEnd ScanFailed(mail::Pop3Session& pop, WorkerFamily family, const MailboxResult& failed,
+                   std::stop_token stop, const CheckEffects& fx) {
+    EndSession(pop);
+    if (!PauseFor(*fx.clock, stop, FailurePauseMs)) return ScanEnd::Failed;
+    fx.showStatus(CheckFailureText(family, failed.failure, failed.reply, failed.detail));
+    return ScanEnd::Failed;
+}
+
+ScanEnd ScanForHails(mail::Pop3Session& pop, const CheckerSettings& s, const std::string& statReply,
+                     WorkerFamily family, std::stop_token stop, const CheckEffects& fx) {
     const long long count = MessageCountFromStat(statReply, MaxScannedMessages);
     std::string headers;
     headers.reserve(HeaderBufferSize);
     for (long long i = 1; i <= count && !stop.stop_requested(); ++i) {
-        const HeaderFetch fetch = FetchHeaders(pop, i, headers);
-        switch (fetch) {
+        switch (FetchHeaders(pop, i, headers)) {
             case HeaderFetch::Ok:
                 if (HailFound == 0 && IsHailMessage(headers)) HailFound = 1;
                 break;
             case HeaderFetch::Refused:
                 break;  // gone since STAT: the next one
-            case HeaderFetch::NoReply:
             case HeaderFetch::TooLong: {
-                const CheckFailure failure =
-                    fetch == HeaderFetch::TooLong ? CheckFailure::ReplyTooLong : CheckFailure::NoTopReply;
-                EndSession(pop);
-                if (!PauseFor(*fx.clock, stop, FailurePauseMs)) return ScanEnd::Failed;
-                fx.showStatus(CheckFailureText(family, failure));
-                return ScanEnd::Failed;
+                // Too large to be a hail. It cost the connection: the rest
+                // are scanned over a new one, so the count, the other mails
+                // and a hail behind it are still seen.
+                if (i == count) break;
+                const MailboxResult again = OpenMailbox(pop, s);
+                if (stop.stop_requested()) return ScanEnd::Failed;
+                if (!again.ok) return ScanFailed(pop, family, again, stop, fx);
+                break;
+            }
+            case HeaderFetch::NoReply: {
+                MailboxResult noReply;
+                noReply.failure = CheckFailure::NoTopReply;
+                return ScanFailed(pop, family, noReply, stop, fx);
             }
         }
     }
@@ -86,7 +100,7 @@ CheckEnd RunOneCheck(mail::Pop3Session& pop, WorkerFamily family, std::stop_toke
     const std::string status = StatusFromStat(box.statReply);
     if (!status.starts_with("CL : NO")) {
         if (s.HailDetection != 0) {
-            if (ScanForHails(pop, box.statReply, family, stop, fx) == ScanEnd::Failed)
+            if (ScanForHails(pop, s, box.statReply, family, stop, fx) == ScanEnd::Failed)
                 return stop.stop_requested() ? CheckEnd::Stopped : CheckEnd::Done;
             if (stop.stop_requested()) return CheckEnd::Stopped;
         }

@@ -80,19 +80,23 @@ HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string&
     mail::Pop3Commands top;
     top.Top(message, 0);
     if (!pop.Send(top)) return HeaderFetch::NoReply;
-    return ReadHeaders(pop, headers);
+    mail::MultilineReply body;
+    const HeaderFetch fetched = ReadHeaders(pop, body);
+    headers = std::move(body.text);
+    return fetched;
 }
 
-HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers) {
-    headers.clear();
+HeaderFetch ReadHeaders(mail::Pop3Session& pop, mail::MultilineReply& headers) {
+    headers = {};
     std::string status;
     if (const mail::MailStatus st = pop.ReadStatusLine(status); !st)
         return st.error == MailError::LineTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
     if (!mail::IsPop3Positive(status)) return HeaderFetch::Refused;
-    mail::MultilineReply body;
-    const mail::MailStatus read = pop.ReadBody(body, {MaxReplyLine, HeaderBufferSize, MaxTopReply});
-    if (!read) return read.error == MailError::ReplyTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
-    headers = std::move(body.text);
+    const mail::MailStatus read = pop.ReadBody(headers, {MaxReplyLine, HeaderBufferSize, MaxTopReply});
+    if (!read) {
+        headers = {};
+        return read.error == MailError::ReplyTooLong ? HeaderFetch::TooLong : HeaderFetch::NoReply;
+    }
     return HeaderFetch::Ok;
 }
 

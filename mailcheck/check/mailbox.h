@@ -40,10 +40,13 @@ MailboxResult OpenMailbox(mail::Pop3Session& pop, const CheckerSettings& setting
 enum class HeaderFetch { Ok, Refused, NoReply, TooLong };
 // "TOP n 0" and its answer: the headers' first whole lines up to 4096
 // characters (dot rule undone, lines ended by CR LF) in headers. The whole
-// answer is read; one longer than 1 MiB ends the exchange (TooLong).
+// answer is read. One longer than 1 MiB, or a status line longer than 64 KiB,
+// is TooLong: that message is too large, and the connection is closed, since
+// its place in the dialogue is lost (a new one serves the other messages).
 HeaderFetch FetchHeaders(mail::Pop3Session& pop, long long message, std::string& headers);
-// The answer of a "TOP n 0" already sent, read as FetchHeaders reads it.
-HeaderFetch ReadHeaders(mail::Pop3Session& pop, std::string& headers);
+// The answer of a "TOP n 0" already sent, read as FetchHeaders reads it;
+// headers.received counts the whole answer, status line aside.
+HeaderFetch ReadHeaders(mail::Pop3Session& pop, mail::MultilineReply& headers);
 
 // QUIT (when connected, not waiting for its answer) and close.
 void EndSession(mail::Pop3Session& pop);

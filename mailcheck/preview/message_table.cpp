@@ -37,11 +37,23 @@ void MessageTable::Clear() { entries_.fill(MessageEntry{}); }
 
 void ClearMessageTable(MessageTable& table) { table.Clear(); }
 
-void ParseListSize(MessageTable& table, int index, std::string_view reply) {
+MessagePrint PrintOf(std::string_view size, std::string_view headerText, std::size_t headerBytes) {
+    // FNV-1a: a difference anywhere in the kept lines changes it. It tells an
+    // honest mailbox's messages apart; it is no defence against the server,
+    // which decides what any number names anyway.
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (const char c : headerText) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3ULL;
+    }
+    return {true, std::string(size), digest, headerBytes};
+}
+
+void ParseListSize(MessageEntry& entry, std::string_view reply) {
     if (reply.size() >= MaxListReply || reply.size() <= 4) return;
     const std::string_view rest = reply.substr(4);
     const std::size_t blank = rest.find(' ');
-    std::string& size = table[index].size;
+    std::string& size = entry.size;
     if (blank == std::string_view::npos) {
         size.clear();
         return;
@@ -51,12 +63,27 @@ void ParseListSize(MessageTable& table, int index, std::string_view reply) {
     size = Cut(value, SizeFieldSize);
 }
 
-void ParseHeaderFields(MessageTable& table, int index, std::string_view text) {
+void ParseListSize(MessageTable& table, int index, std::string_view reply) {
+    ParseListSize(table[index], reply);
+}
+
+void ParseHeaderFields(MessageEntry& e, std::string_view text) {
     if (text.size() > MaxHeaderText) return;
-    MessageEntry& e = table[index];
     e.date = Cut(FieldAfter(text, "Date: "), DateFieldSize);
     e.from = Cut(FieldAfter(text, "From: "), FromFieldSize);
     e.subject = Cut(FieldAfter(text, "Subject: "), SubjectFieldSize);
+}
+
+void ParseHeaderFields(MessageTable& table, int index, std::string_view text) {
+    ParseHeaderFields(table[index], text);
+}
+
+void MarkTooLarge(MessageEntry& entry) {
+    entry.date = "Unknown";
+    entry.from = TooLargeFrom;
+    entry.subject = TooLargeSubject;
+    entry.print = {};
+    entry.tooLarge = true;
 }
 
 std::pair<std::string, std::string> StatTotals(std::string_view statReply) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,21 @@ inline constexpr std::size_t MaxListReply = 80;      // a LIST reply this long o
 inline constexpr std::size_t MaxHeaderText = 4096;   // a longer header text is ignored
 inline constexpr std::size_t MaxMessageText = 4096;  // what a view or download gathers of a TOP reply
 
+// What the query saw of a message, so that a later session, whose numbers
+// may have moved since, can tell whether a number still names it: the size
+// LIST gave and the header block "TOP n 0" gave (a digest of the lines kept
+// and the length of the whole answer). Not known when TOP gave no headers.
+struct MessagePrint {
+    bool known = false;
+    std::string size;
+    std::uint64_t headerDigest = 0;
+    std::size_t headerBytes = 0;
+    bool operator==(const MessagePrint&) const = default;
+};
+
+// The print of a message from its LIST size and its "TOP n 0" answer.
+MessagePrint PrintOf(std::string_view size, std::string_view headerText, std::size_t headerBytes);
+
 // One listed message. The texts are the raw header values, each cut to its
 // field size less one; uid is the server's unique id when it offers UIDL.
 struct MessageEntry {
@@ -32,7 +48,14 @@ struct MessageEntry {
     std::string size;
     std::string from;
     std::string uid;
+    MessagePrint print;
+    bool tooLarge = false;  // its header was not read: the server's answer broke the limits
 };
+
+// What the list shows for a message whose header answer broke the limits.
+inline constexpr const char* TooLargeFrom = "(message too large to list)";
+inline constexpr const char* TooLargeSubject =
+    "Not listed: the server's answer for its header is over 1 MiB or has a line over 64 KiB.";
 
 // Index i holds message number i + 1 of the last query.
 class MessageTable {
@@ -51,12 +74,18 @@ void ClearMessageTable(MessageTable& table);
 // "+OK 3 1200" fills entry index's Size with "1200". Replies of 4 characters
 // or fewer, or of 80 or more, are ignored; without a second blank Size is empty.
 void ParseListSize(MessageTable& table, int index, std::string_view reply);
+void ParseListSize(MessageEntry& entry, std::string_view reply);
 
 // Fills entry index's Date, From and Subject with the rest of the line after
 // the first "Date: ", "From: " and "Subject: " anywhere in the text (so a
 // "Reply-From: " before the sender wins), or "Unknown". A text longer than
 // 4096 characters is ignored.
 void ParseHeaderFields(MessageTable& table, int index, std::string_view text);
+void ParseHeaderFields(MessageEntry& entry, std::string_view text);
+
+// The entry of a message too large to list: its header fields say so, and
+// it has no print.
+void MarkTooLarge(MessageEntry& entry);
 
 // The STAT reply's totals for the two fields: after "+OK ", without CR and LF,
 // split at the first blank.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mailcheck/check/mailbox.h"
 #include "mailcheck/preview/message_table.h"
 #include "mailcheck/state/checker_settings.h"
 #include "shared/clock.h"
@@ -33,39 +34,76 @@ struct PreviewEffects {
 };
 
 // STAT, UIDL (when offered), then LIST n and TOP n 0 for up to 500 messages.
+// A message whose header answer breaks the limits is listed as too large;
+// since it cost the connection, a new one lists the rest.
 void RunQuery(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
               const PreviewEffects& fx);
 
+// The answers to "LIST n" and "TOP n 0", sent before, into the entry: its
+// size, its header fields and its print. TooLong marks it too large (and the
+// connection is closed); NoReply leaves it as far as it got.
+HeaderFetch ReadListedMessage(mail::Pop3Session& pop, MessageEntry& entry);
+
+// How the fetch of one message for a view or a download ended.
+enum class FetchResult {
+    Ok,
+    Gone,        // the server refused TOP
+    TooLarge,    // an answer over 1 MiB, or a line over 64 KiB
+    NoAnswer,    // no answer, or the connection was lost
+    NotWritten,  // (downloads) the file could not be written
+};
+
 // "TOP n lines" as the view and the downloads keep it: at most 4096
-// characters, status line and terminator removed.
-std::string FetchMessageText(mail::Pop3Session& pop, long long number, int maxLines);
+// characters, status line and terminator removed. Only an answer that came
+// whole and within the limits is Ok; else text stays empty. TooLarge leaves
+// the session in its place when the answer was read to its end (a long
+// line), and closes it when it could not be (an answer over 1 MiB).
+FetchResult FetchMessageText(mail::Pop3Session& pop, long long number, int maxLines, std::string& text);
 
-// Opens a view of each message (1-based numbers), 500 ms apart.
-void RunView(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
-             const std::vector<long long>& numbers, const PreviewEffects& fx);
+// A message a view or a download did not get, and why.
+struct MissedMessage {
+    long long number = 0;
+    FetchResult why = FetchResult::NoAnswer;
+    bool operator==(const MissedMessage&) const = default;
+};
+struct FetchOutcome {
+    int done = 0;  // views opened, files written
+    std::vector<MissedMessage> missed;
+    bool operator==(const FetchOutcome&) const = default;
+};
 
-// Downloads the messages into DownloadFileName(baseName, k), k counting from
-// 0; each file is written whole or not at all. Message numbers (1-based).
-void RunDownload(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
-                 const std::string& baseName, const std::vector<long long>& numbers,
-                 const PreviewEffects& fx);
+// Opens a view of each message (1-based numbers), 500 ms apart. A message
+// that did not come whole opens nothing and is missed.
+FetchOutcome RunView(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
+                     const std::vector<long long>& numbers, const PreviewEffects& fx);
+
+// Downloads the messages into DownloadFileName(baseName, k), k counting the
+// files written from 0; each file is written whole or not at all, and a
+// message that did not come whole writes nothing and is missed. Message
+// numbers are 1-based.
+FetchOutcome RunDownload(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
+                         const std::string& baseName, const std::vector<long long>& numbers,
+                         const PreviewEffects& fx);
 
 // Writes the text to the file named for index k; false when it could not be written.
 bool WriteMessageFile(const std::string& baseName, int k, const std::string& text);
 
-// One message to delete: its number and the unique id the query listed
-// (empty when the server offers no UIDL).
+// One message to delete: its number and what the query saw of it: the
+// unique id (empty when the server offers no UIDL) and its print.
 struct ListedMessage {
     long long number = 0;
     std::string uid;
+    MessagePrint print;
 };
 struct DeleteOutcome {
     int deleted = 0;
-    int skipped = 0;  // the number no longer names the listed message
+    std::vector<long long> spared;  // the number no longer names the listed message
     bool operator==(const DeleteOutcome&) const = default;
 };
-// Deletes the messages; with a listed uid a message is deleted only while
-// "UIDL n" still names it. QUIT is waited for: the server removes them then.
+// Deletes the messages whose numbers still name the listed ones: with a
+// listed uid while "UIDL n" names it; without, while "LIST n" and "TOP n 0"
+// give the listed print (a message listed without one is spared). QUIT is
+// waited for: the server removes them then.
 DeleteOutcome RunDelete(mail::Pop3Session& pop, std::stop_token stop, const CheckerSettings& settings,
                         const std::vector<ListedMessage>& messages, Clock& clock = TheSystemClock());
 

@@ -17,6 +17,7 @@
 #include "mailcheck/check/mailbox.h"
 #include "mailcheck/preview/message_table.h"
 #include "mailcheck/preview/preview_run.h"
+#include "mailcheck/preview/preview_texts.h"
 #include "mailcheck/resources/resources.h"
 #include "mailcheck/shell/checker_window.h"
 #include "mailcheck/state/checker_flags.h"
@@ -179,6 +180,27 @@ std::vector<int> AllPositions(win::Hwnd dialog) {
     return positions;
 }
 
+// A message as the report names it: its sender and subject as the list shows them.
+Describe ListedAs(win::Hwnd dialog) {
+    constexpr std::size_t Shown = 60;
+    const auto* params = DialogParams<PreviewParams>(dialog);
+    if (params == nullptr) return {};
+    return [table = params->table](long long number) {
+        if (number < 1 || number > MessageTableSize) return std::string{};
+        const MessageEntry& e = table[static_cast<int>(number - 1)];
+        return DisplayHeaderValue(e.from).substr(0, Shown) + ", \"" +
+               DisplayHeaderValue(e.subject).substr(0, Shown) + "\"";
+    };
+}
+
+// On the GUI thread, after a run: the messages it did not get, if any.
+void TellMissed(win::Hwnd dialog, const std::function<std::string(const Describe&)>& text) {
+    win::PostToGui([dialog, text] {
+        if (DialogParams<PreviewParams>(dialog) == nullptr) return;
+        WarningBox(dialog, "Attention!", text(ListedAs(dialog)));
+    });
+}
+
 std::vector<long long> Numbers(const std::vector<int>& positions) {
     std::vector<long long> numbers;
     for (int p : positions) numbers.push_back(p + 1);
@@ -206,7 +228,12 @@ void Download(win::Hwnd dialog, const std::vector<int>& positions) {
     const std::string base = CurrentCheckerSettings().DownloadBaseName;
     StartPreviewWorker(
         dialog, [dialog, base, numbers = Numbers(positions)](mail::Pop3Session& pop, std::stop_token stop) {
-            RunDownload(pop, stop, CurrentCheckerSettings(), base, numbers, EffectsFor(dialog));
+            const FetchOutcome outcome =
+                RunDownload(pop, stop, CurrentCheckerSettings(), base, numbers, EffectsFor(dialog));
+            if (stop.stop_requested() || outcome.missed.empty()) return;
+            TellMissed(dialog, [base, outcome](const Describe& describe) {
+                return NotSavedText(outcome.missed, describe, base, outcome.done);
+            });
         });
 }
 
@@ -217,17 +244,16 @@ void Delete(win::Hwnd dialog, const std::vector<int>& positions, const char* tex
     auto* params = DialogParams<PreviewParams>(dialog);
     if (params == nullptr) return;
     std::vector<ListedMessage> messages;
-    for (int p : positions) messages.push_back({p + 1, params->table[p].uid});
+    for (int p : positions) messages.push_back({p + 1, params->table[p].uid, params->table[p].print});
     StartPreviewWorker(dialog, [dialog, messages](mail::Pop3Session& pop, std::stop_token stop) {
         const DeleteOutcome outcome = RunDelete(pop, stop, CurrentCheckerSettings(), messages);
         if (stop.stop_requested()) return;
-        win::PostToGui([dialog, skipped = outcome.skipped] {
+        win::PostToGui([dialog, spared = outcome.spared] {
             if (DialogParams<PreviewParams>(dialog) == nullptr) return;
+            // Named as the list showed them, before the fresh query empties it.
+            const std::string told = spared.empty() ? std::string{} : SparedText(spared, ListedAs(dialog));
             StartQuery(dialog);
-            if (skipped > 0)
-                WarningBox(dialog, "Attention!",
-                           "The mailbox changed since the list was made: " + std::to_string(skipped) +
-                               " message(s) were not deleted. The list has been refreshed.");
+            if (!told.empty()) WarningBox(dialog, "Attention!", told);
         });
     });
 }
@@ -241,7 +267,12 @@ void PreviewCommand(win::Hwnd dialog, int command) {
             if (!MayAct(dialog, "view", true)) break;
             StartPreviewWorker(dialog, [dialog, numbers = Numbers(SelectedPositions(dialog))](
                                            mail::Pop3Session& pop, std::stop_token stop) {
-                RunView(pop, stop, CurrentCheckerSettings(), numbers, EffectsFor(dialog));
+                const FetchOutcome outcome =
+                    RunView(pop, stop, CurrentCheckerSettings(), numbers, EffectsFor(dialog));
+                if (stop.stop_requested() || outcome.missed.empty()) return;
+                TellMissed(dialog, [outcome](const Describe& describe) {
+                    return NotShownText(outcome.missed, describe);
+                });
             });
             break;
         case PreviewDownloadSelected:

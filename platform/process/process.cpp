@@ -13,16 +13,30 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
 namespace process {
 namespace {
 
-// The program to run: a name with a slash as it stands, a bare name looked up
-// on PATH as a user typing it would expect. Empty when nothing fits.
+// A relative path made absolute against the current folder, now: the
+// program's process changes into its start folder before the exec, where the
+// same relative path would name another file (or none).
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) return {};
+    return (here / path).string();
+}
+
+// The program to run, as an absolute path: a name with a slash as it stands
+// (from the current folder), a bare name looked up on PATH as a user typing
+// it would expect. Empty when nothing fits.
 std::string ResolveProgram(const std::string& program) {
-    if (program.find('/') != std::string::npos) return program;
+    if (program.find('/') != std::string::npos) return Absolute(program);
     const char* pathVariable = std::getenv("PATH");
     const std::string path = pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
     std::size_t begin = 0;
@@ -38,7 +52,7 @@ std::string ResolveProgram(const std::string& program) {
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+            return Absolute(candidate);
         if (end == std::string::npos) return {};
         begin = end + 1;
     }
@@ -108,7 +122,10 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
+    // A relative path is no name for the program once it runs in its start
+    // folder: it learns the absolute one.
+    const std::string& name = program.find('/') != std::string::npos ? path : program;
+    argv.push_back(const_cast<char*>(name.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const char* folder = startDir.empty() ? nullptr : startDir.c_str();

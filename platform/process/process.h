@@ -12,7 +12,8 @@ namespace process {
 
 // Starts program with the argument vector args (argv[1..]) in startDir (empty:
 // the current directory); never through a shell. A bare name is looked up on
-// PATH. Returns the program's pid, or -1 when it could not be started. Does
+// PATH; a relative path names the file from the current directory, before the
+// change into startDir. Returns the program's pid, or -1 when it could not be started. Does
 // not wait: the program is not our child, the system reaps it when it ends.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
             const std::string& startDir = {});

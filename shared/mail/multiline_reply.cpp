@@ -47,6 +47,7 @@ MailStatus ReadMultilineReply(LineLink& link, const MultilineLimits& limits, Mul
         if (!lineCut && IsBodyTerminator(line)) return MailStatus::Ok();
         const std::string_view unstuffed = DotUnstuffLine(line);
         reply.cut = reply.cut || lineCut;
+        reply.longLine = reply.longLine || lineCut;
         if (!full && reply.text.size() + unstuffed.size() + 2 <= limits.keep) {
             reply.text.append(unstuffed);
             reply.text += "\r\n";

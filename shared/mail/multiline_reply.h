@@ -33,6 +33,7 @@ struct MultilineLimits {
 struct MultilineReply {
     std::string text;          // the kept lines, the dot rule undone, each ended by CR LF
     bool cut = false;          // a line was shortened or lines were dropped
+    bool longLine = false;     // a line was longer than maxLine (and shortened)
     std::size_t received = 0;  // bytes read for the reply, line ends and "." line included
 };
 

@@ -27,7 +27,25 @@ inline void PrintTo(const MailboxResult& r, std::ostream* out) {
 }
 
 inline void PrintTo(const DeleteOutcome& o, std::ostream* out) {
-    *out << "DeleteOutcome{" << o.deleted << " deleted, " << o.skipped << " skipped}";
+    *out << "DeleteOutcome{" << o.deleted << " deleted, spared";
+    for (long long n : o.spared) *out << " " << n;
+    *out << "}";
+}
+inline void PrintTo(FetchResult r, std::ostream* out) {
+    constexpr const char* Names[] = {"Ok", "Gone", "TooLarge", "NoAnswer", "NotWritten"};
+    *out << Names[static_cast<int>(r)];
+}
+inline void PrintTo(const MissedMessage& m, std::ostream* out) {
+    *out << m.number << ":";
+    PrintTo(m.why, out);
+}
+inline void PrintTo(const FetchOutcome& o, std::ostream* out) {
+    *out << "FetchOutcome{" << o.done << " done, missed";
+    for (const MissedMessage& m : o.missed) {
+        *out << " ";
+        PrintTo(m, out);
+    }
+    *out << "}";
 }
 
 }  // namespace mailcheck

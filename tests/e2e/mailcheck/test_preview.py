@@ -1,11 +1,12 @@
 """The preview window against a real Dovecot: the query, the view windows,
 downloads, the base-name checks and deletes, including a mailbox changed by
-another client between the query and the delete."""
+another client between the query and the delete; and against a stand-in
+without UIDL that holds a message too large to list."""
 
 import os
 
 from automation import Window, wait_until
-from conftest import account, empty_mailbox, fill_mailbox, ids
+from conftest import ScriptedServer, account, empty_mailbox, fill_mailbox, ids
 
 
 def open_preview(checker):
@@ -237,3 +238,100 @@ def test_download_all_asks_once_for_an_existing_ninth_file_and_writes_in_order(s
     asked = [b for b in checker.app.box_log() if b["text"].startswith("Base file name already exists!")]
     assert len(asked) == 1
     assert preview.title == "Courlet Preview"
+
+
+class MailboxWithoutUidl:
+    """A POP3 stand-in without UIDL over a list of messages shared by its
+    connections: DELE marks a message, QUIT removes the marked ones."""
+
+    def __init__(self, messages):
+        self.messages = list(messages)
+        self.commands = []
+
+    def __call__(self, server, conn):
+        box = list(self.messages)
+        marked = set()
+
+        def numbered(args):
+            n = int(args[0]) if args and args[0].isdigit() else 0
+            return n if 1 <= n <= len(box) else None
+
+        try:
+            conn.sendall(b"+OK ready\r\n")
+            for line in server.lines(conn):
+                self.commands.append(line)
+                word, args = line.split(b" ")[0].upper(), line.split(b" ")[1:]
+                n = numbered(args)
+                if word == b"CAPA":
+                    reply = b"+OK\r\nUSER\r\nTOP\r\n.\r\n"
+                elif word in (b"USER", b"PASS"):
+                    reply = b"+OK\r\n"
+                elif word == b"STAT":
+                    reply = b"+OK %d %d\r\n" % (len(box), sum(len(m) for m in box))
+                elif word in (b"LIST", b"TOP", b"DELE") and n is None:
+                    reply = b"-ERR no such message\r\n"
+                elif word == b"LIST":
+                    reply = b"+OK %d %d\r\n" % (n, len(box[n - 1]))
+                elif word == b"TOP":
+                    head, body = box[n - 1].split(b"\r\n\r\n", 1)
+                    lines = body.split(b"\r\n")[:int(args[1])]
+                    reply = b"+OK\r\n" + head + b"\r\n\r\n" + b"".join(x + b"\r\n" for x in lines) + b".\r\n"
+                elif word == b"DELE":
+                    marked.add(box[n - 1])
+                    reply = b"+OK\r\n"
+                elif word == b"QUIT":
+                    self.messages = [m for m in self.messages if m not in marked]
+                    conn.sendall(b"+OK\r\n")
+                    return
+                else:
+                    reply = b"-ERR unknown command\r\n"
+                conn.sendall(reply)
+        except OSError:
+            pass  # the client closed the connection in the middle of an answer
+
+
+def test_without_uidl_a_too_large_message_is_listed_skipped_and_reported_and_a_shifted_number_spares(
+        start_checker):
+    def message(n, subject, filler=b""):
+        return (b"From: sender%d@example.org\r\nSubject: %s\r\n" % (n, subject) + filler +
+                b"\r\nbody of %s\r\n" % subject)
+    filler = b"".join(b"X-Filler: " + b"f" * 1000 + b"\r\n" for _ in range(1200))  # 1.2 MB of headers
+    mailbox = MailboxWithoutUidl([message(1, b"one"), message(2, b"two", filler), message(3, b"three"),
+                                  message(4, b"four")])
+    server = ScriptedServer(mailbox)
+    try:
+        checker = start_checker(MailServer="127.0.0.1:%d" % server.port, UserName="ann", Password="pw")
+        preview = open_preview(checker)
+        wait_query(preview, 4)
+        assert preview.list_items(ids.PreviewFromList)["items"] == [
+            "sender1@example.org", "(message too large to list)", "sender3@example.org", "sender4@example.org"]
+        # Download all: the large one writes nothing and is named; the others are numbered in order.
+        preview.click(ids.PreviewDownloadAll)
+        dialog = checker.app.wait_window(dialog=ids.BaseNameDialogId)
+        base = os.path.join(checker.folder, "nouidl")
+        dialog.set_text(ids.BaseNameField, base)
+        dialog.click(ids.BaseNameOk)
+        box = checker.app.wait_box(title="Attention!", timeout=60)
+        assert box.text.startswith("These messages were not saved:\nMessage 2 ((message too large to list)")
+        assert "too large" in box.text and base + ".clm to " + base + "2.clm" in box.text
+        box.answer("ok")
+        wait_until(lambda: preview.enabled(ids.PreviewQuery), 30, "the download's end")
+        for k, subject in enumerate([b"one", b"three", b"four"]):
+            with open(base + ("%d.clm" % k if k else ".clm"), "rb") as f:
+                assert b"Subject: " + subject + b"\r\n" in f.read()
+        assert not os.path.exists(base + "3.clm")
+        # Another client takes message 1: number 3 now names "four". Deleting
+        # the listed "three" deletes nothing and says which was spared.
+        mailbox.messages.pop(0)
+        preview.select(ids.PreviewFromList, 0, False)
+        preview.select(ids.PreviewFromList, 2)
+        preview.click(ids.PreviewDeleteSelected)
+        checker.app.wait_box().answer("yes")
+        box = checker.app.wait_box(title="Attention!", timeout=60)
+        assert "mailbox changed" in box.text and "Message 3 (sender3@example.org, \"three\")" in box.text
+        box.answer("ok")
+        wait_query(preview, 3)
+        assert len(mailbox.messages) == 3
+        assert not [c for c in mailbox.commands if c.upper().startswith(b"DELE")]
+    finally:
+        server.stop()

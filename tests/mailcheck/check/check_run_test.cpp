@@ -206,8 +206,6 @@ TEST_F(CheckRun, ACheckShowsTheCountAndTheHailScanFetchesEveryHead) {
 }
 
 TEST_F(CheckRun, FailuresOfTheHailScan) {
-    std::string longHead = "+OK\r\n";
-    while (longHead.size() <= MaxTopReply) longHead += "X-Filler: " + std::string(1000, 'f') + "\r\n";
     const struct {
         const char* name;
         Events top;
@@ -215,9 +213,6 @@ TEST_F(CheckRun, FailuresOfTheHailScan) {
         long long at;
     } cases[] = {
         {"no reply to TOP", Step("TOP 1 0", ""), "TOP error!", ReplyWaitMs + FailurePauseMs},
-        {"a head over 1 MiB", Step("TOP 1 0", longHead + ".\r\n"), "Server reply too long!", FailurePauseMs},
-        {"a TOP status line without end", Step("TOP 1 0", std::string(MaxReplyLine + 2, 'x')),
-         "Server reply too long!", FailurePauseMs},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -229,6 +224,52 @@ TEST_F(CheckRun, FailuresOfTheHailScan) {
         EXPECT_EQ(RunOneCheck(pop, WorkerFamily::Autocheck, {}, rec.Effects()), CheckEnd::Done) << c.name;
         EXPECT_EQ(rec.calls.back(), "status " + c.text + " @" + std::to_string(c.at)) << c.name;
         EXPECT_FALSE(link.IsOpen()) << c.name;
+    }
+}
+
+// One message too large for the scan (1.2 MB of headers, or a TOP status
+// line over 64 KiB) is skipped: it cost the connection, so the rest are
+// scanned over a new one; the count shows and a hail behind it is seen.
+// Only when the new connection fails does the check fail, with its text.
+TEST_F(CheckRun, AMessageTooLargeToScanIsSkippedAndAHailBehindItIsSeen) {
+    std::string huge = "+OK\r\n";
+    while (huge.size() < 1200 * 1000) huge += "X-Filler: " + std::string(1000, 'f') + "\r\n";
+    huge += ".\r\n";
+    const std::string hailHead = "+OK\r\n" + std::string(mail::HailSubjectTag) + "10.0.0.1\r\n\r\n.\r\n";
+    const Events first = Login("+OK 3 1201000\r\n") + Step("TOP 1 0", "+OK\r\nSubject: a\r\n.\r\n");
+    const Events rest = Login("+OK 3 1201000\r\n") + Step("TOP 3 0", hailHead) + Quit;
+    const struct {
+        const char* name;
+        std::vector<MailScript> scripts;
+        Calls after;  // behind "Checking for mail"
+    } cases[] = {
+        {"headers over 1 MiB",
+         {Loopback(first + Step("TOP 2 0", huge)), Loopback(rest)},
+         {"hail tune", "status CL : 3 message(s) @0", "notify CL : 3 message(s)"}},
+        {"a TOP status line without end",
+         {Loopback(first + Step("TOP 2 0", std::string(MaxReplyLine + 2, 'x'))), Loopback(rest)},
+         {"hail tune", "status CL : 3 message(s) @0", "notify CL : 3 message(s)"}},
+        {"the new connection refused",
+         {Loopback(first + Step("TOP 2 0", huge)), Loopback(Greeting + Capa + Step("USER ann", "+OK\r\n") +
+                                                            Step("PASS pw-9", "-ERR locked\r\n") + Quit)},
+         {"status -ERR The login was refused. @" + std::to_string(FailurePauseMs)}},
+    };
+    for (const auto& c : cases) {
+        for (const WorkerFamily family : {WorkerFamily::CheckOnce, WorkerFamily::Autocheck}) {
+            SetUp();
+            FakeClock clock;
+            ScriptedMailLink link(clock, c.scripts);
+            mail::Pop3Session pop(link, CheckerPop3Options());
+            Recorder rec{.clock = &clock};
+            rec.settings.HailDetection = 1;
+            rec.settings.NotifyWhen = OnlyWhenMail;
+            EXPECT_EQ(RunOneCheck(pop, family, {}, rec.Effects()), CheckEnd::Done) << c.name;
+            Calls expected = {"title mail.example.org", "status Checking for mail @0"};
+            expected.insert(expected.end(), c.after.begin(), c.after.end());
+            EXPECT_EQ(rec.calls, expected) << c.name;
+            EXPECT_TRUE(link.Done()) << c.name << ": " << link.Left() << link.Mismatch();
+            EXPECT_FALSE(link.IsOpen()) << c.name;
+        }
     }
 }
 

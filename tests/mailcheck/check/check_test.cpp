@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "mailcheck/check/check_run.h"
 #include "mailcheck/check/play_wave.h"
@@ -80,6 +82,49 @@ TEST(MailProgramFolder, Table) {
     EXPECT_EQ(CheckMailProgram(""), MailProgramCheck::NotSet);
     EXPECT_EQ(CheckMailProgram("/no/such/program"), MailProgramCheck::NotFound);
     EXPECT_EQ(CheckMailProgram("/bin/sh"), MailProgramCheck::Start);
+}
+
+// The mail program and the chat program named by paths relative to the
+// current folder start in their own folders, and the file that runs is the
+// one the path names from here (not the same path taken again from there).
+TEST(StartedPrograms, ARelativePathRunsTheProgramItNamesFromHere) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("relative-programs-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const auto script = [](const fs::path& path, const std::string& body) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    script(dir / "mail/prog.sh", "pwd -P > mail-ran");
+    script(dir / "mail/mail/prog.sh", "touch wrong-mail-ran");
+    script(dir / "chat/vantrel", "pwd -P > chat-ran");
+    script(dir / "chat/chat/vantrel", "touch wrong-chat-ran");
+    const fs::path kept = fs::current_path();
+    fs::current_path(dir);
+    CheckerSettings s;
+    s.MailProgram = "mail/prog.sh";
+    s.ChatFolder = "chat";
+    std::vector<std::string> warnings;
+    StartMailProgram(s, [&](const std::string& text) { warnings.push_back(text); });
+    const bool chatStarted = StartChatProgramForHail(s);
+    fs::current_path(kept);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(chatStarted);
+    // Each ran in its own folder: the file it wrote names that folder.
+    for (const auto& [marker, folder] :
+         {std::pair{dir / "mail/mail-ran", dir / "mail"}, std::pair{dir / "chat/chat-ran", dir / "chat"}}) {
+        std::string written;
+        for (int i = 0; i < 6000 && written.empty(); ++i) {
+            std::ifstream in(marker);
+            std::getline(in, written);
+            if (written.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(written, fs::canonical(folder).string()) << marker;
+    }
+    EXPECT_FALSE(fs::exists(dir / "mail/wrong-mail-ran"));
+    EXPECT_FALSE(fs::exists(dir / "chat/wrong-chat-ran"));
+    fs::remove_all(dir);
 }
 
 TEST(IsChatProgramRunning, ByTitleOrByExecutable) {

@@ -82,6 +82,49 @@ TEST(Spawn, ReportsWhatCannotBeStarted) {
     EXPECT_FALSE(fs::exists(dir.path() / "EVIL"));
 }
 
+// Runs the test's body in another current folder and goes back after it.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : kept_(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(kept_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path kept_;
+};
+
+void WriteScript(const fs::path& path, const std::string& body) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// "sub/prog.sh" started in "sub" is the sub/prog.sh of the folder it was
+// named in, never sub/sub/prog.sh (nor nothing at all when that is missing).
+TEST(Spawn, ARelativeProgramPathNamesTheFileFromTheCurrentFolderNotTheStartFolder) {
+    TempDir dir;
+    WriteScript(dir.path() / "sub/prog.sh", "echo \"$0\" > ran-right");
+    InFolder here(dir.path());
+    for (const bool decoy : {false, true}) {
+        if (decoy) WriteScript(dir.path() / "sub/sub/prog.sh", "touch ran-wrong");
+        fs::remove(dir.path() / "sub/ran-right");
+        const pid_t pid = process::Spawn("sub/prog.sh", {}, "sub");
+        ASSERT_GT(pid, 0) << "decoy " << decoy;
+        ASSERT_TRUE(EndedAndReaped(pid));
+        std::ifstream in(dir.path() / "sub/ran-right");
+        std::string named;
+        std::getline(in, named);
+        EXPECT_EQ(named, (dir.path() / "sub/prog.sh").string()) << "decoy " << decoy;
+        EXPECT_FALSE(fs::exists(dir.path() / "sub/ran-wrong"));
+        EXPECT_FALSE(fs::exists(dir.path() / "sub/sub/ran-wrong"));
+    }
+    // No sub/only.sh here: the one under the start folder is not started instead.
+    WriteScript(dir.path() / "sub/sub/only.sh", "touch ran-wrong");
+    EXPECT_EQ(process::Spawn("sub/only.sh", {}, "sub"), -1);
+    EXPECT_FALSE(fs::exists(dir.path() / "sub/ran-wrong"));
+}
+
 TEST(Spawn, TheChildInheritsNoDescriptorBeyondTheStandardOnes) {
     TempDir dir;
     int pipeEnds[2];

@@ -47,21 +47,34 @@ TEST(ReadMultilineReply, LimitsOnLinesAndOnWhatIsKept) {
         MultilineLimits limits;
         std::string text;
         bool cut;
+        bool longLine;  // a line over maxLine, not only lines dropped
     } cases[] = {
-        {"a long line keeps its start", "abcdefghij\r\nok\r\n.\r\n", {4, 100, 1000}, "abcd\r\nok\r\n", true},
-        {"a line of exactly the limit with its CR", "abcd\r\n.\r\n", {4, 100, 1000}, "abcd\r\n", false},
-        {"a line without CR", "abcd\n.\n", {4, 100, 1000}, "abcd\r\n", false},
+        {"a long line keeps its start",
+         "abcdefghij\r\nok\r\n.\r\n",
+         {4, 100, 1000},
+         "abcd\r\nok\r\n",
+         true,
+         true},
+        {"a line of exactly the limit with its CR",
+         "abcd\r\n.\r\n",
+         {4, 100, 1000},
+         "abcd\r\n",
+         false,
+         false},
+        {"a line without CR", "abcd\n.\n", {4, 100, 1000}, "abcd\r\n", false, false},
         {"whole lines up to keep, the rest dropped",
          "aaa\r\nbbb\r\nccc\r\nd\r\n.\r\n",
          {100, 10, 1000},
          "aaa\r\nbbb\r\n",
-         true},
+         true,
+         false},
         {"a dot line that is cut never ends the reply",
          ".\x01\x02\x03\x04\r\nz\r\n.\r\n",
          {1, 100, 1000},
          ".\r\nz\r\n",
+         true,
          true},
-        {"an empty reply", ".\r\n", {}, "", false},
+        {"an empty reply", ".\r\n", {}, "", false, false},
     };
     for (const auto& c : cases) {
         Reading r(c.reply + "+OK after\r\n", true);
@@ -69,6 +82,7 @@ TEST(ReadMultilineReply, LimitsOnLinesAndOnWhatIsKept) {
         ASSERT_TRUE(ReadMultilineReply(r.link, c.limits, body)) << c.name;
         EXPECT_EQ(body.text, c.text) << c.name;
         EXPECT_EQ(body.cut, c.cut) << c.name;
+        EXPECT_EQ(body.longLine, c.longLine) << c.name;
         std::string line;
         ASSERT_TRUE(r.link.ReadLine(line)) << c.name;
         EXPECT_EQ(line, "+OK after") << c.name;
